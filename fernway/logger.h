@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace fernway {
+
+// Writes "YYYY/MM/DD HH:MM:SS " (local time), the message and a line feed if it
+// lacks one to standard error, as one write under a lock, so entries from
+// different threads (the Go side's included) never interleave.
+void log_line(std::string_view message);
+
+}  // namespace fernway
