@@ -31,15 +31,14 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Go tools the tests start: a real control server, and a stock client of the same
-# mesh library version for the interoperability test.
-gobin="$(go env GOPATH)/bin"
-have() { [ -x "$gobin/$1" ] && go version -m "$gobin/$1" 2>/dev/null | grep -q "$2"; }
-have headscale 'mod	github.com/juanfont/headscale	v0.29.2' ||
-  go install github.com/juanfont/headscale/cmd/headscale@v0.29.2
+# Go tools the tests start, built into .tools/bin from modules pinned in the repo:
+# a real control server, and a stock client of the mesh library fernway links,
+# at the same version, for the interoperability test.
+tools="$PWD/.tools/bin"
+mkdir -p "$tools"
+(cd tools/headscale && go build -o "$tools/headscale" github.com/juanfont/headscale/cmd/headscale)
 if [ -f fernway/go.mod ]; then
-  ts=$(cd fernway && go list -m -f '{{.Version}}' tailscale.com)
-  have tailscaled "mod	tailscale.com	$ts" || go install "tailscale.com/cmd/tailscaled@$ts"
-  have tailscale "mod	tailscale.com	$ts" || go install "tailscale.com/cmd/tailscale@$ts"
-  (cd fernway && go mod download)
+  (cd fernway && go mod download &&
+   go build -o "$tools/tailscaled" tailscale.com/cmd/tailscaled &&
+   go build -o "$tools/tailscale" tailscale.com/cmd/tailscale)
 fi
