@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,10 @@ class LayoutReader {
   // One upright reading. Never fails: a failed reading is the empty layout.
   virtual Layout readLayout(const Image& image) = 0;
 };
+
+// The engines, loaded once per process and reused for every page. None when
+// the engine or its models cannot be loaded.
+std::unique_ptr<Recognizer> makeRecognizer();
+std::unique_ptr<LayoutReader> makeLayoutReader();
 
 }  // namespace pagelens

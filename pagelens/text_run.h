@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdf_document.h"
+#include "recognizer.h"
+
+namespace pagelens {
+
+// The plain-text run: every selected page read in its best orientation. Returns
+// exactly what goes to standard output: the page texts joined by form feeds,
+// then "\n". `only` holds 1-based page numbers; a negative maxPages counts as 0.
+std::string runText(const PdfDocument& document, const std::optional<std::vector<int64_t>>& only,
+                    int64_t maxPages, Recognizer& recognizer);
+
+}  // namespace pagelens
