@@ -1,0 +1,13 @@
+#pragma once
+
+#include "image.h"
+#include "recognizer.h"
+
+namespace pagelens {
+
+// A copy of image turned as the orientation names: up as it is, down a half
+// turn, right a quarter turn clockwise, left a quarter turn counter-clockwise.
+// A quarter turn swaps width and height.
+Image turn(const Image& image, Orientation orientation);
+
+}  // namespace pagelens
