@@ -1,0 +1,277 @@
+// The C API of fernway's mesh node: a thin layer over tsnet that the C++
+// program links as a static archive. It holds no policy and parses no options;
+// bridge.h documents each function.
+package main
+
+/*
+#include <stddef.h>
+
+typedef void (*fernway_log_sink)(const char* line, size_t len);
+
+// cgo cannot call a C function pointer itself.
+static inline void fernway_call_sink(fernway_log_sink sink, const char* line, size_t len) {
+	sink(line, len);
+}
+*/
+import "C"
+
+import (
+	"context"
+	"fmt"
+	"io"
+	"net"
+	"os"
+	"strings"
+	"sync"
+	"syscall"
+	"time"
+	"unicode/utf8"
+	"unsafe"
+
+	"tailscale.com/envknob"
+	"tailscale.com/net/netns"
+	"tailscale.com/tsnet"
+)
+
+const (
+	failed   = -1
+	tooShort = -2
+)
+
+var (
+	mu        sync.Mutex
+	next      C.int = 1
+	nodes           = map[C.int]*tsnet.Server{}
+	listeners       = map[C.int]net.Listener{}
+	joined          = map[C.int][]string{}
+)
+
+// Without a key of ours, tsnet looks for one in these; the node must then have none.
+var keyVariables = []string{"TS_AUTHKEY", "TS_AUTH_KEY", "TS_CLIENT_SECRET"}
+
+func main() {}
+
+//export fernway_disable_socket_binding
+func fernway_disable_socket_binding() {
+	netns.SetEnabled(false)
+}
+
+//export fernway_disable_log_upload
+func fernway_disable_log_upload() {
+	envknob.SetNoLogsNoSupport()
+}
+
+//export fernway_new
+func fernway_new(hostName, dir, controlURL, authKey *C.char, sink C.fernway_log_sink) C.int {
+	key := C.GoString(authKey)
+	if key == "" {
+		for _, name := range keyVariables {
+			os.Unsetenv(name)
+		}
+	}
+	s := &tsnet.Server{
+		Hostname:   C.GoString(hostName),
+		Dir:        C.GoString(dir),
+		ControlURL: C.GoString(controlURL),
+		AuthKey:    key,
+		Ephemeral:  false,
+		UserLogf:   func(string, ...any) {},
+	}
+	if sink != nil {
+		s.Logf = func(format string, args ...any) {
+			line := fmt.Sprintf(format, args...)
+			if key != "" {
+				line = strings.ReplaceAll(line, key, "[key]")
+			}
+			if line == "" {
+				return
+			}
+			// C only reads the bytes during the call, so Go's memory may be lent.
+			C.fernway_call_sink(sink, (*C.char)(unsafe.Pointer(unsafe.StringData(line))), C.size_t(len(line)))
+		}
+	}
+	mu.Lock()
+	defer mu.Unlock()
+	h := next
+	next++
+	nodes[h] = s
+	return h
+}
+
+//export fernway_up
+func fernway_up(node C.int, timeoutMs C.longlong, errBuf *C.char, errLen C.size_t) C.int {
+	s, err := nodeOf(node)
+	if err != nil {
+		return fault(err, errBuf, errLen)
+	}
+	ctx, cancel := context.WithTimeout(context.Background(), time.Duration(timeoutMs)*time.Millisecond)
+	defer cancel()
+	status, err := s.Up(ctx)
+	if err != nil {
+		return fault(err, errBuf, errLen)
+	}
+	var addrs []string
+	for _, a := range status.TailscaleIPs {
+		addrs = append(addrs, a.String())
+	}
+	mu.Lock()
+	joined[node] = addrs
+	mu.Unlock()
+	return 0
+}
+
+//export fernway_addresses
+func fernway_addresses(node C.int, buf *C.char, bufLen C.size_t) C.int {
+	mu.Lock()
+	addrs, ok := joined[node]
+	mu.Unlock()
+	if !ok {
+		put("", buf, bufLen)
+		return failed
+	}
+	var text strings.Builder
+	for _, a := range addrs {
+		text.WriteString(a)
+		text.WriteByte('\n')
+	}
+	return put(text.String(), buf, bufLen)
+}
+
+//export fernway_listen
+func fernway_listen(node C.int, network, addr *C.char, listenerOut *C.int, errBuf *C.char, errLen C.size_t) C.int {
+	s, err := nodeOf(node)
+	if err != nil {
+		return fault(err, errBuf, errLen)
+	}
+	ln, err := s.Listen(C.GoString(network), C.GoString(addr))
+	if err != nil {
+		return fault(err, errBuf, errLen)
+	}
+	mu.Lock()
+	defer mu.Unlock()
+	h := next
+	next++
+	listeners[h] = ln
+	*listenerOut = h
+	return 0
+}
+
+//export fernway_accept
+func fernway_accept(listener C.int, fdOut *C.int, errBuf *C.char, errLen C.size_t) C.int {
+	mu.Lock()
+	ln, ok := listeners[listener]
+	mu.Unlock()
+	if !ok {
+		return fault(fmt.Errorf("fernway: no listener %d", listener), errBuf, errLen)
+	}
+	conn, err := ln.Accept()
+	if err != nil {
+		return fault(err, errBuf, errLen)
+	}
+	return handOver(conn, fdOut, errBuf, errLen)
+}
+
+//export fernway_dial
+func fernway_dial(node C.int, network, addr *C.char, timeoutMs C.longlong, fdOut *C.int, errBuf *C.char, errLen C.size_t) C.int {
+	s, err := nodeOf(node)
+	if err != nil {
+		return fault(err, errBuf, errLen)
+	}
+	ctx, cancel := context.WithTimeout(context.Background(), time.Duration(timeoutMs)*time.Millisecond)
+	conn, err := s.Dial(ctx, C.GoString(network), C.GoString(addr))
+	cancel()
+	if err != nil {
+		return fault(err, errBuf, errLen)
+	}
+	return handOver(conn, fdOut, errBuf, errLen)
+}
+
+func nodeOf(node C.int) (*tsnet.Server, error) {
+	mu.Lock()
+	defer mu.Unlock()
+	s, ok := nodes[node]
+	if !ok {
+		return nil, fmt.Errorf("fernway: no node %d", node)
+	}
+	return s, nil
+}
+
+func handOver(conn net.Conn, fdOut *C.int, errBuf *C.char, errLen C.size_t) C.int {
+	fd, err := hand(conn)
+	if err != nil {
+		return fault(err, errBuf, errLen)
+	}
+	*fdOut = C.int(fd)
+	return 0
+}
+
+// hand gives the caller one end of a socketpair and relays between the other
+// end and conn, so that C++ sees every connection as a plain descriptor. The
+// relay ends in full, both ways, as soon as either side ends or fails: when the
+// caller closes its end the mesh connection is closed, and when the peer ends
+// the caller reads what was already sent and then end of stream.
+func hand(conn net.Conn) (int, error) {
+	fds, err := syscall.Socketpair(syscall.AF_UNIX, syscall.SOCK_STREAM|syscall.SOCK_CLOEXEC, 0)
+	if err != nil {
+		conn.Close()
+		return -1, os.NewSyscallError("socketpair", err)
+	}
+	f := os.NewFile(uintptr(fds[0]), "relay")
+	local, err := net.FileConn(f) // a duplicate, under Go's poller
+	f.Close()
+	if err != nil {
+		syscall.Close(fds[1])
+		conn.Close()
+		return -1, err
+	}
+	go pump(conn, local)
+	return fds[1], nil
+}
+
+func pump(mesh, local net.Conn) {
+	var once sync.Once
+	stop := func() {
+		once.Do(func() {
+			mesh.Close()
+			local.Close()
+		})
+	}
+	done := make(chan struct{})
+	go func() {
+		io.Copy(mesh, local)
+		stop()
+		close(done)
+	}()
+	io.Copy(local, mesh)
+	stop()
+	<-done
+}
+
+func fault(err error, buf *C.char, n C.size_t) C.int {
+	if put(err.Error(), buf, n) == tooShort {
+		return tooShort
+	}
+	return failed
+}
+
+// put copies text into buf, always NUL-terminated, cut at a character
+// boundary when it does not fit.
+func put(text string, buf *C.char, n C.size_t) C.int {
+	if buf == nil || n == 0 {
+		if text == "" {
+			return 0
+		}
+		return tooShort
+	}
+	b := unsafe.Slice((*byte)(unsafe.Pointer(buf)), int(n))
+	k := min(len(text), len(b)-1)
+	for k < len(text) && k > 0 && !utf8.RuneStart(text[k]) {
+		k--
+	}
+	copy(b, text[:k])
+	b[k] = 0
+	if k < len(text) {
+		return tooShort
+	}
+	return 0
+}
