@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+// Every byte pagelens shows its host outside the page texts themselves, in one
+// place: the messages on standard error and the exit statuses.
+namespace pagelens {
+
+inline constexpr std::string_view usageMessage =
+    "使い方: pagelens <PDF> [--pages 1,3,5] [--max-pages N]\n";
+inline constexpr std::string_view cannotOpenMessage = "PDF を開けません\n";
+
+// A run or a self-check finished.
+inline constexpr int statusOk = 0;
+// No PDF named and no self-check asked for.
+inline constexpr int statusUsage = 2;
+// The named file could not be opened as a PDF.
+inline constexpr int statusCannotOpen = 3;
+
+// Between two page texts of the plain-text run, and after the last one.
+inline constexpr std::string_view pageSeparator = "\f";
+inline constexpr std::string_view outputEnd = "\n";
+
+}  // namespace pagelens
