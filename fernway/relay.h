@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "mesh_node.h"
+
+namespace fernway {
+
+// What a rule does for each accepted connection to reach its target.
+// Called from many connection threads at once.
+class Connector {
+ public:
+  virtual ~Connector() = default;
+  // A fresh connection to the target (a descriptor owned by the caller), or
+  // -1 with the reason in *error.
+  virtual int connect(std::string* error) = 0;
+};
+
+// Accepts on `listener` until accepting fails, handing each connection to a
+// connection thread of its own (see relay) at once; then logs
+// "受け付け終了: " and the reason and returns. Never closes the listener.
+void accept(Listener& listener, const std::shared_ptr<Connector>& connector);
+
+// Runs accept on a detached thread, which keeps the listener open for the
+// rest of the process, also after accepting failed. False with the reason in
+// *error when no thread could be started.
+bool start_accepting(std::unique_ptr<Listener> listener, std::shared_ptr<Connector> connector,
+                     std::string* error);
+
+// The connection thread's work; takes ownership of `accepted`. Connects to
+// the target (a failure is logged as "中継先につながらない: " and the reason,
+// and `accepted` is closed at once), then copies both ways on two threads,
+// 32 KiB at a time, until the first direction ends (end of stream or a failed
+// read or write); then both connections are closed in full, the target first:
+// no half-close is passed on, and what was still on its way is dropped.
+// Returns when both connections are closed.
+void relay(int accepted, Connector& connector);
+
+}  // namespace fernway

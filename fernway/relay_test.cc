@@ -1,0 +1,320 @@
+#include "relay.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace fernway {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Both ends of a local stream, closed at the end of the test unless taken.
+struct Pair {
+  Pair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fd), 0); }
+  ~Pair() {
+    for (int f : fd) {
+      if (f >= 0) close(f);
+    }
+  }
+  int take(int i) {
+    int f = fd[i];
+    fd[i] = -1;
+    return f;
+  }
+  int fd[2] = {-1, -1};
+};
+
+// Standard error sent to a file while the test runs, where the relay's log
+// lines land.
+class CapturedLog {
+ public:
+  CapturedLog() : file_(tmpfile()), saved_(dup(2)) {
+    fflush(stderr);
+    dup2(fileno(file_), 2);
+  }
+  ~CapturedLog() {
+    dup2(saved_, 2);
+    close(saved_);
+    fclose(file_);
+  }
+  std::string text() const {
+    std::string all;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      ssize_t n = pread(fileno(file_), buffer, sizeof buffer, at);
+      if (n <= 0) return all;
+      all.append(buffer, static_cast<size_t>(n));
+      at += n;
+    }
+  }
+  // Waits until `count` lines holding `what` were logged (threads log late).
+  std::string wait_for(const std::string& what, int count) const {
+    for (int i = 0; i < 1000 && lines_with(what) < count; ++i) std::this_thread::sleep_for(10ms);
+    return text();
+  }
+  int lines_with(const std::string& what) const {
+    std::string all = text();
+    int n = 0;
+    for (size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1)) ++n;
+    return n;
+  }
+
+ private:
+  FILE* file_;
+  int saved_;
+};
+
+class FakeConnector : public Connector {
+ public:
+  explicit FakeConnector(int fd) : fd_(fd) {}
+  explicit FakeConnector(std::string error) : error_(std::move(error)) {}
+  int connect(std::string* error) override {
+    ++calls;
+    if (fd_ < 0) *error = error_;
+    return fd_;
+  }
+  std::atomic<int> calls = 0;
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
+// Hands out queued descriptors, then fails once the queue is empty and ended.
+class FakeListener : public Listener {
+ public:
+  void add(int fd) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(fd);
+    ready_.notify_all();
+  }
+  void end(std::string error) {
+    std::lock_guard lock(mutex_);
+    error_ = std::move(error);
+    ended_ = true;
+    ready_.notify_all();
+  }
+  int accept(std::string* error) override {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return !queue_.empty() || ended_; });
+    if (queue_.empty()) {
+      *error = error_;
+      return -1;
+    }
+    int fd = queue_.front();
+    queue_.pop_front();
+    return fd;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<int> queue_;
+  bool ended_ = false;
+  std::string error_;
+};
+
+std::string random_bytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Everything up to the end of the stream or a failed read.
+std::string read_all(int fd) {
+  std::string all;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return all;
+    all.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+std::string read_exactly(int fd, size_t size) {
+  std::string all;
+  char buffer[65536];
+  while (all.size() < size) {
+    ssize_t n = read(fd, buffer, std::min(sizeof buffer, size - all.size()));
+    if (n <= 0) break;
+    all.append(buffer, static_cast<size_t>(n));
+  }
+  return all;
+}
+
+bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+// A relay between a client and a server, each holding one end of a stream.
+struct Rig {
+  Rig() : accepted_fd(accepted.take(1)), target_fd(target.take(0)), connector(target_fd) {
+    done = std::async(std::launch::async, [this] { relay(accepted_fd, connector); });
+  }
+  // Whether the relay ended and closed both of its connections.
+  bool ended() {
+    if (done.wait_for(10s) != std::future_status::ready) return false;
+    return !is_open(accepted_fd) && !is_open(target_fd);
+  }
+  int client() { return accepted.fd[0]; }
+  int server() { return target.fd[1]; }
+
+  Pair accepted;
+  Pair target;
+  const int accepted_fd;
+  const int target_fd;
+  FakeConnector connector;
+  std::future<void> done;
+};
+
+TEST(Relay, CarriesBytesIntactBothWaysAtOnce) {
+  Rig rig;
+  const std::string up = random_bytes(8 << 20, 1);
+  const std::string down = random_bytes(8 << 20, 2);
+  auto client_sent = std::async(std::launch::async, [&] { return write_all(rig.client(), up); });
+  auto server_sent = std::async(std::launch::async, [&] { return write_all(rig.server(), down); });
+  auto at_server = std::async(std::launch::async, [&] { return read_exactly(rig.server(), up.size()); });
+  std::string at_client = read_exactly(rig.client(), down.size());
+  EXPECT_TRUE(client_sent.get());
+  EXPECT_TRUE(server_sent.get());
+  EXPECT_TRUE(at_server.get() == up);
+  EXPECT_TRUE(at_client == down);
+  EXPECT_EQ(rig.connector.calls, 1);
+
+  close(rig.accepted.take(0));
+  EXPECT_TRUE(rig.ended());
+  EXPECT_EQ(read_all(rig.server()), "");
+}
+
+TEST(Relay, ClientHalfCloseEndsBothDirectionsAndDropsTheAnswer) {
+  Rig rig;
+  ASSERT_TRUE(write_all(rig.client(), "request"));
+  shutdown(rig.client(), SHUT_WR);
+  // The server sees the request and then its connection end; only then does it
+  // answer, which a relay that passed the half-close on would deliver.
+  EXPECT_EQ(read_all(rig.server()), "request");
+  write_all(rig.server(), "answer");
+  EXPECT_EQ(read_all(rig.client()), "");
+  EXPECT_TRUE(rig.ended());
+}
+
+TEST(Relay, ServerEndEndsBothAndTheClientsWritesFailWithoutSignal) {
+  Rig rig;
+  ASSERT_TRUE(write_all(rig.server(), "bye"));
+  close(rig.target.take(1));
+  EXPECT_EQ(read_all(rig.client()), "bye");
+  EXPECT_TRUE(rig.ended());
+  // Written into a relay that has gone: fails, and the process lives on.
+  EXPECT_FALSE(write_all(rig.client(), random_bytes(1 << 20, 3)));
+}
+
+TEST(Relay, WakesACopyBlockedInWrite) {
+  Rig rig;
+  // The server floods a client that never reads, so the copy towards the
+  // client blocks in a write; the client then ends its side.
+  auto flood = std::async(std::launch::async,
+                          [&] { return write_all(rig.server(), std::string(64 << 20, 'x')); });
+  std::this_thread::sleep_for(100ms);
+  shutdown(rig.client(), SHUT_WR);
+  EXPECT_TRUE(rig.ended());
+  EXPECT_FALSE(flood.get());
+}
+
+TEST(Relay, UnreachableTargetClosesTheClientAtOnceWithOneLogLine) {
+  CapturedLog log;
+  Pair accepted;
+  FakeConnector connector("connect 127.0.0.1:1: Connection refused");
+  int accepted_fd = accepted.take(1);
+  relay(accepted_fd, connector);
+  EXPECT_FALSE(is_open(accepted_fd));
+  EXPECT_EQ(read_all(accepted.fd[0]), "");
+  EXPECT_EQ(log.lines_with("中継先につながらない: connect 127.0.0.1:1: Connection refused\n"), 1)
+      << log.text();
+}
+
+TEST(Accept, RelaysEveryConnectionThenLogsTheFailureAndReturns) {
+  CapturedLog log;
+  FakeListener listener;
+  auto connector = std::make_shared<FakeConnector>("connect 127.0.0.1:1: Connection refused");
+  Pair first;
+  Pair second;
+  listener.add(first.take(1));
+  listener.add(second.take(1));
+  listener.end("accept: Too many open files");
+  accept(listener, connector);
+  EXPECT_EQ(read_all(first.fd[0]), "");
+  EXPECT_EQ(read_all(second.fd[0]), "");
+  std::string text = log.wait_for("中継先につながらない: ", 2);
+  EXPECT_EQ(log.lines_with("中継先につながらない: connect 127.0.0.1:1: Connection refused\n"), 2)
+      << text;
+  EXPECT_EQ(log.lines_with("受け付け終了: accept: Too many open files\n"), 1) << text;
+  EXPECT_EQ(connector->calls, 2);
+}
+
+// The first connect hangs until released; later ones give fresh streams.
+class HangingConnector : public Connector {
+ public:
+  int connect(std::string* error) override {
+    if (calls_++ == 0) {
+      release_.get_future().wait();
+      *error = "released";
+      return -1;
+    }
+    std::lock_guard lock(mutex_);
+    int fd = targets_.emplace_back().take(0);
+    made_.notify_all();
+    return fd;
+  }
+  void release() { release_.set_value(); }
+  int server(size_t i) {
+    std::unique_lock lock(mutex_);
+    made_.wait(lock, [&] { return targets_.size() > i; });
+    return targets_[i].fd[1];
+  }
+
+ private:
+  std::atomic<int> calls_ = 0;
+  std::mutex mutex_;
+  std::condition_variable made_;
+  std::promise<void> release_;
+  std::deque<Pair> targets_;
+};
+
+TEST(Accept, HandsEachConnectionOnWithoutWaitingForEarlierOnes) {
+  CapturedLog log;
+  FakeListener listener;
+  auto connector = std::make_shared<HangingConnector>();
+  auto accepting = std::async(std::launch::async, [&] { accept(listener, connector); });
+  Pair first;
+  Pair second;
+  listener.add(first.take(1));
+  listener.add(second.take(1));
+  ASSERT_TRUE(write_all(second.fd[0], "x"));
+  EXPECT_EQ(read_exactly(connector->server(0), 1), "x");
+  connector->release();
+  EXPECT_EQ(read_all(first.fd[0]), "");
+  listener.end("accept: closed");
+  accepting.get();
+}
+
+}  // namespace
+}  // namespace fernway

@@ -1,0 +1,101 @@
+#include "tcp.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace fernway {
+namespace {
+
+// A loopback port that nothing listens on right now.
+int free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+TEST(TcpListen, EmptyHostTakesIPv4AndIPv6) {
+  std::string port = std::to_string(free_port());
+  std::string error;
+  auto listener = tcp_listen(":" + port, &error);
+  ASSERT_TRUE(listener) << error;
+  for (std::string address : {"127.0.0.1:" + port, "[::1]:" + port, "localhost:" + port}) {
+    SCOPED_TRACE(address);
+    int client = tcp_connect(address, &error);
+    ASSERT_GE(client, 0) << error;
+    int server = listener->accept(&error);
+    ASSERT_GE(server, 0) << error;
+    ASSERT_TRUE(stream_write(client, "hi", 2));
+    char buffer[2];
+    EXPECT_EQ(stream_read(server, buffer, 2), 2);
+    stream_close(client);
+    stream_close(server);
+  }
+}
+
+TEST(TcpListen, FailsWithTheReason) {
+  std::string port = std::to_string(free_port());
+  std::string error;
+  auto holder = tcp_listen("127.0.0.1:" + port, &error);
+  ASSERT_TRUE(holder) << error;
+  struct Case {
+    std::string address;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:" + port, "bind: Address already in use"},
+      {"127.0.0.1", "missing port in address"},
+      {"::1:80", "too many colons in address"},
+      {"[::1:80", "missing ']' in address"},
+      {"127.0.0.1:99999", "invalid port 99999"},
+      {"127.0.0.1:4294967376", "invalid port 4294967376"},
+      {"127.0.0.1: 80", "invalid port  80"},
+      {"127.0.0.1:+80", "invalid port +80"},
+      {"127.0.0.1:no-such-service", "lookup: Servname not supported for ai_socktype"},
+      {"192.0.2.1:" + port, "bind: Cannot assign requested address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    std::string reason;
+    EXPECT_FALSE(tcp_listen(c.address, &reason));
+    EXPECT_EQ(reason, c.error);
+  }
+}
+
+TEST(TcpListen, ListensAgainWhileOldConnectionsLinger) {
+  std::string address = "127.0.0.1:" + std::to_string(free_port());
+  std::string error;
+  auto listener = tcp_listen(address, &error);
+  ASSERT_TRUE(listener) << error;
+  int client = tcp_connect(address, &error);
+  int server = listener->accept(&error);
+  ASSERT_GE(server, 0) << error;
+  // The listening side closes first, so its end of the connection stays in
+  // TIME_WAIT on the listening port.
+  stream_close(server);
+  char byte;
+  EXPECT_EQ(stream_read(client, &byte, 1), 0);
+  stream_close(client);
+  listener.reset();
+  EXPECT_TRUE(tcp_listen(address, &error)) << error;
+}
+
+TEST(TcpConnect, FailsWithTheAddressAndTheReason) {
+  std::string address = "127.0.0.1:" + std::to_string(free_port());
+  std::string error;
+  EXPECT_EQ(tcp_connect(address, &error), -1);
+  EXPECT_EQ(error, address + ": connect: Connection refused");
+  EXPECT_EQ(tcp_connect("no-such-host.invalid:80", &error), -1);
+  EXPECT_EQ(error.rfind("no-such-host.invalid:80: lookup: ", 0), 0u) << error;
+}
+
+}  // namespace
+}  // namespace fernway
