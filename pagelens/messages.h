@@ -21,4 +21,11 @@ inline constexpr int statusCannotOpen = 3;
 inline constexpr std::string_view pageSeparator = "\f";
 inline constexpr std::string_view outputEnd = "\n";
 
+// The layout run's page record: its keys, and the whole record written for a
+// page that cannot be had or rendered (never with "lines").
+inline constexpr std::string_view angleKey = "angle";
+inline constexpr std::string_view textKey = "text";
+inline constexpr std::string_view linesKey = "lines";
+inline constexpr std::string_view fallbackRecord = R"({"angle":0,"text":""})";
+
 }  // namespace pagelens

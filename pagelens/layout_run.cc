@@ -1,0 +1,69 @@
+#include "layout_run.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "messages.h"
+#include "render.h"
+#include "scoring.h"
+
+namespace pagelens {
+namespace {
+
+// The host's reader expects the solidus escaped inside strings. JSON has no
+// solidus outside strings, and none of the escapes the writer makes
+// (\", \\, \b, \f, \n, \r, \t, \uXXXX) holds one, so every solidus in the
+// writer's output is a character of some string and "\/" stands for it.
+std::string withEscapedSolidus(const std::string& json) {
+  std::string out;
+  out.reserve(json.size() + static_cast<std::size_t>(std::count(json.begin(), json.end(), '/')));
+  for (const char c : json) {
+    if (c == '/') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string serialised(const Layout& layout, bool boxes) {
+  nlohmann::json record = nlohmann::json::object();
+  record[std::string(angleKey)] = angleOf(layout.votes);
+  record[std::string(textKey)] = layout.text;
+  if (boxes) {
+    nlohmann::json lines = nlohmann::json::array();
+    for (const LineEntry& line : layout.lines)
+      lines.push_back({line.text, line.left, line.top, line.right, line.bottom});
+    record[std::string(linesKey)] = std::move(lines);
+  }
+  // Text that is not UTF-8 has its bad bytes replaced by U+FFFD rather than
+  // losing the record; doubles are written in the shortest form that reads
+  // back to the same value.
+  return withEscapedSolidus(record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::string recordOf(const Layout& layout, bool boxes) {
+  try {
+    return serialised(layout, boxes);
+  } catch (const std::exception&) {
+    // Only running out of memory gets here; the page still gets its line.
+    return std::string(fallbackRecord);
+  }
+}
+
+}  // namespace
+
+void runLayout(const PdfDocument& document, int64_t maxPages, bool boxes, LayoutReader& reader,
+               std::ostream& out) {
+  const int64_t pages = std::max<int64_t>(0, std::min(maxPages, document.pageCount()));
+  for (int64_t i = 0; i < pages; ++i) {
+    const std::unique_ptr<PdfPage> page = document.pageAt(i);
+    const std::optional<Image> image = page ? render(*page) : std::nullopt;
+    // No flush: the stream's own buffering decides when records reach the host.
+    out << (image ? recordOf(reader.readLayout(*image), boxes) : std::string(fallbackRecord)) << '\n';
+  }
+}
+
+}  // namespace pagelens
