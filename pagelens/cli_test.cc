@@ -1,0 +1,122 @@
+// The program as its host sees it: standard output, standard error and exit
+// status, byte for byte.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "messages.h"
+#include "test_support.h"
+
+namespace pagelens {
+namespace {
+
+using testkit::makePdf;
+using testkit::pagelensBinary;
+using testkit::runProgram;
+using testkit::TempDir;
+
+const std::string sharedPdfs = PAGELENS_SHARED_PDFS;
+const std::string samplePdf = std::string(PAGELENS_SOURCE_DIR) + "/sample/sample.pdf";
+const std::string usage(usageMessage);
+const std::string cannotOpen(cannotOpenMessage);
+
+struct Expected {
+  std::vector<std::string> arguments;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void expectRuns(const std::vector<Expected>& cases) {
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto result = runProgram(pagelensBinary(), c.arguments);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.signal, 0);
+  }
+}
+
+TEST(Cli, WritesTheUsageLineWithoutAPdf) {
+  expectRuns({
+      {{}, "", usage, 2},
+      {{"--pages", "1,2"}, "", usage, 2},
+      {{"--layout", "--boxes", "--max-pages", "3"}, "", usage, 2},
+      {{""}, "", usage, 2},
+      // The value of --max-pages is never a path, even a real one.
+      {{"--max-pages", samplePdf}, "", usage, 2},
+  });
+}
+
+TEST(Cli, AnswersTheSelfChecksWithoutOpeningAFile) {
+  TempDir dir;
+  const std::string missing = (dir.path() / "missing.pdf").string();
+  expectRuns({
+      {{"--angle-check", "0,7,7,2"}, "270\n", "", 0},
+      {{"--angle-check", "1,2,3,4,100"}, "90\n", "", 0},
+      {{"--angle-check", "-1"}, "270\n", "", 0},
+      {{"--angle-check", ""}, "0\n", "", 0},
+      {{"--pick-check", "5", "--angle-check", "1,2,3,4"}, "90\n", "", 0},
+      {{"--pick-check", "3,9,9,1"}, "1\n", "", 0},
+      {{"--pick-check", ""}, "0\n", "", 0},
+      {{"--pick-check", "a,b"}, "0\n", "", 0},
+      {{"--pick-check"}, "0\n", "", 0},
+      {{"--pick-check", "-9223372036854775808,9223372036854775807"}, "1\n", "", 0},
+      // A path that cannot be opened would give status 3 if it were looked at.
+      {{"--pick-check", "1,2", missing}, "1\n", "", 0},
+      {{missing, "--angle-check", "0,0,0,1"}, "90\n", "", 0},
+      {{"--pick-check", "1,2", dir.path().string()}, "1\n", "", 0},
+  });
+}
+
+TEST(Cli, ReportsAPdfItCannotOpen) {
+  TempDir dir;
+  const std::string notPdf = dir.write("notes.pdf", "just some words\n");
+  const std::string noise = dir.write("noise.pdf", std::string(3000, '\x9c'));
+  expectRuns({
+      {{(dir.path() / "missing.pdf").string()}, "", cannotOpen, 3},
+      {{dir.path().string()}, "", cannotOpen, 3},
+      {{notPdf}, "", cannotOpen, 3},
+      {{noise}, "", cannotOpen, 3},
+      {{sharedPdfs + "/libreoffice-writer-password.pdf"}, "", cannotOpen, 3},
+      // Not an option, so a path: the sample after it is never read.
+      {{"--help"}, "", cannotOpen, 3},
+      {{"--help", samplePdf}, "", cannotOpen, 3},
+      {{"-h"}, "", cannotOpen, 3},
+      {{"--pages=1", samplePdf}, "", cannotOpen, 3},
+      {{(dir.path() / "missing.pdf").string(), samplePdf}, "", cannotOpen, 3},
+  });
+}
+
+TEST(Cli, RunsWithoutAWordOnStandardError) {
+  TempDir dir;
+  const std::string blank = dir.write("blank.pdf", makePdf({{200, 100}, {200, 100}}));
+  const std::string empty = dir.write("empty.pdf", makePdf({}));
+  const std::string huge = dir.write("huge.pdf", makePdf({{10000, 500}}));
+  // Cut short: poppler rebuilds what it can and would complain on its own.
+  const std::string whole = makePdf({{200, 100}});
+  const std::string cut = dir.write("cut.pdf", whole.substr(0, whole.size() - 40));
+  expectRuns({
+      {{blank}, "\f\n", "", 0},
+      {{blank, "--max-pages", "1"}, "\n", "", 0},
+      {{blank, "--max-pages", "0"}, "\n", "", 0},
+      {{blank, "--max-pages", "-1"}, "\n", "", 0},  // a negative limit counts as 0
+      {{blank, "--pages", "x"}, "\n", "", 0},
+      {{blank, "--pages", "2,9,0,1"}, "\f\f\f\n", "", 0},
+      {{blank, "--boxes"}, "\f\n", "", 0},
+      {{empty}, "\n", "", 0},
+      {{huge}, "\n", "", 0},
+      {{cut}, "\n", "", 0},
+      {{blank, "--layout", "--max-pages", "0"}, "", "", 0},
+      {{blank, "--layout", "--max-pages", "-5"}, "", "", 0},
+      {{empty, "--layout"}, "", "", 0},
+  });
+}
+
+}  // namespace
+}  // namespace pagelens
