@@ -160,6 +160,22 @@ TEST(PdfPage, DrawsTheDisplayedPageAtExactlyTheAskedSize) {
   }
 }
 
+TEST(PdfPage, FillsTheAskedSizeWhenTheCropBoxIsSmaller) {
+  // Poppler draws the crop box only; it is stretched over the whole bitmap.
+  TempDir dir;
+  const auto document = openPdf(dir.write(
+      "cropped.pdf", makePdf({{200, 100, 90, topLeftSquare(100), "/CropBox [0 50 100 100]"}})));
+  ASSERT_NE(document, nullptr);
+  const auto page = document->pageAt(0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_DOUBLE_EQ(page->mediaBox().width, 200);
+  const auto image = page->bitmap(200, 400);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 200);
+  EXPECT_EQ(image->height, 400);
+  EXPECT_LT(patchGrey(*image, 0.9, 0.1), 40) << "the square is not top-right";
+}
+
 TEST(PdfPage, RefusesAnEmptySize) {
   TempDir dir;
   const auto document = openPdf(dir.write("a.pdf", makePdf({{}})));
