@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+#include <string>
 #include <string_view>
 
 namespace fernway {
@@ -8,5 +10,8 @@ namespace fernway {
 // lacks one to standard error, as one write under a lock, so entries from
 // different threads (the Go side's included) never interleave.
 void log_line(std::string_view message);
+
+// The entry log_line writes for `message` at the local time `local`.
+std::string log_entry(std::string_view message, const std::tm& local);
 
 }  // namespace fernway

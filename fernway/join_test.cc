@@ -1,0 +1,133 @@
+// Joining a real Headscale on loopback, as the host starts the program.
+
+#include <arpa/inet.h>
+
+#include <fstream>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace fernway {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Env;
+using testing::Headscale;
+using testing::Process;
+using testing::program_path;
+using testing::TempDir;
+
+// Longer than the program's own 90-second join limit.
+constexpr auto kJoinWait = 120s;
+
+std::vector<std::string> args_for(const Headscale& server, const std::string& dir,
+                                  std::vector<std::string> more = {}) {
+  std::vector<std::string> args{"-name", "office", "-control", server.url(), "-dir", dir,
+                                "-expose", "8610=127.0.0.1:9"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// The address of a "READY" line when it is one of 100.64.0.0/10.
+std::optional<std::string> mesh_address(const std::string& line) {
+  if (line.rfind("READY ", 0) != 0 || line.back() != '\n') return std::nullopt;
+  std::string address = line.substr(6, line.size() - 7);
+  in_addr parsed;
+  if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) return std::nullopt;
+  if ((ntohl(parsed.s_addr) & 0xFFC00000u) != 0x64400000u) return std::nullopt;
+  return address;
+}
+
+TEST(Join, ReadyWithTheSameAddressAgainFromTheSameDirectory) {
+  Headscale server;
+  ASSERT_FALSE(server.url().empty());
+  TempDir dir;
+  std::string state = dir.file("state");  // created by the program
+  std::string first;
+  {
+    Process fernway(program_path(), args_for(server, state), {{"TS_AUTHKEY", server.key()}});
+    std::optional<std::string> line = fernway.read_line(kJoinWait);
+    ASSERT_TRUE(line) << fernway.err();
+    std::optional<std::string> address = mesh_address(*line);
+    ASSERT_TRUE(address) << *line;
+    first = *address;
+    fernway.close_stdin();
+    EXPECT_EQ(fernway.wait(30s), 0);
+    EXPECT_EQ(fernway.out(), *line);  // one line, nothing more
+    EXPECT_EQ(fernway.err(), "");     // without -v the library says nothing
+  }
+  // The stored registration is enough: no key this time.
+  Process again(program_path(), args_for(server, state), {{"TS_AUTHKEY", std::nullopt}});
+  std::optional<std::string> line = again.read_line(kJoinWait);
+  ASSERT_TRUE(line) << again.err();
+  EXPECT_EQ(*line, "READY " + first + "\n");
+  EXPECT_EQ(again.err(), "");
+}
+
+TEST(Join, StateDirectoryThatIsAFileFails) {
+  Headscale server;
+  ASSERT_FALSE(server.url().empty());
+  TempDir dir;
+  std::string file = dir.file("plain");
+  std::ofstream(file) << "not a directory";
+  Process fernway(program_path(), args_for(server, file), {{"TS_AUTHKEY", server.key()}});
+  EXPECT_EQ(fernway.wait(kJoinWait), 1);
+  EXPECT_EQ(fernway.out(), "ERROR 網に入れない: tsnet.Up: tsnet: mkdir " + file + ": not a directory\n");
+  EXPECT_EQ(fernway.err(), "");
+}
+
+// A node without a key and without a stored registration can only log in
+// interactively, which nobody does: the join runs out its 90 seconds.
+TEST(Join, WithoutKeyOrRegistrationFailsWhenTheLimitRunsOut) {
+  Headscale server;
+  ASSERT_FALSE(server.url().empty());
+  TempDir dir;
+  // A key under the library's other name must not be picked up either.
+  Process fernway(program_path(), args_for(server, dir.file("state")),
+                  {{"TS_AUTHKEY", std::nullopt}, {"TS_AUTH_KEY", server.key()},
+                   {"TS_CLIENT_SECRET", server.key()}});
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fernway.wait(kJoinWait), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 89s);
+  EXPECT_EQ(fernway.out(), "ERROR 網に入れない: tsnet.Up: context deadline exceeded\n");
+  EXPECT_EQ(fernway.err(), "");
+}
+
+// With -v the library's own lines reach standard error, each in the logger's
+// form, and the auth key appears nowhere.
+TEST(Join, VerboseLogsTheLibraryWithoutTheKey) {
+  Headscale server;
+  ASSERT_FALSE(server.url().empty());
+  TempDir dir;
+  Process fernway(program_path(), args_for(server, dir.file("state"), {"-v"}),
+                  {{"TS_AUTHKEY", server.key()}});
+  std::optional<std::string> line = fernway.read_line(kJoinWait);
+  ASSERT_TRUE(line) << fernway.err();
+  EXPECT_TRUE(mesh_address(*line)) << *line;
+  std::this_thread::sleep_for(1s);  // let some of the library's later lines come too
+  fernway.close_stdin();
+  EXPECT_EQ(fernway.wait(30s), 0);
+
+  // Each entry starts with the date and time; a message of several lines (the
+  // library logs network maps that way) keeps its later lines as they are.
+  std::string err = fernway.err();
+  ASSERT_FALSE(err.empty());
+  ASSERT_EQ(err.back(), '\n');
+  const std::regex stamp(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )");
+  EXPECT_TRUE(std::regex_search(err.substr(0, 20), stamp, std::regex_constants::match_continuous));
+  size_t lines = 0;
+  for (size_t start = 0; start < err.size(); start = err.find('\n', start) + 1) {
+    if (std::regex_search(err.substr(start, 20), stamp, std::regex_constants::match_continuous)) {
+      ++lines;
+    }
+  }
+  EXPECT_GT(lines, 10u);
+  EXPECT_NE(err.find("magicsock"), std::string::npos) << "no line of the library's backend";
+  EXPECT_EQ(err.find(server.key()), std::string::npos);
+  EXPECT_EQ(fernway.out().find(server.key()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fernway

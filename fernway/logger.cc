@@ -1,0 +1,51 @@
+#include "logger.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <string>
+
+namespace fernway {
+
+namespace {
+
+std::mutex& log_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+std::string log_entry(std::string_view message, const struct tm& local) {
+  char stamp[32];
+  size_t size = strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+  std::string entry(stamp, size);
+  entry += message;
+  if (entry.empty() || entry.back() != '\n') entry += '\n';
+  return entry;
+}
+
+void log_line(std::string_view message) {
+  time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  std::string entry = log_entry(message, local);
+  // The lock keeps one entry's write whole even when standard error is a pipe
+  // that takes it in pieces.
+  std::lock_guard<std::mutex> lock(log_mutex());
+  const char* data = entry.data();
+  size_t left = entry.size();
+  while (left > 0) {
+    ssize_t written = write(STDERR_FILENO, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report it
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+}
+
+}  // namespace fernway
