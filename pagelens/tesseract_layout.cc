@@ -3,6 +3,8 @@
 // are read as text (without it, text running up or upside down comes back as
 // rightward garbage and no geometry can tell the ways apart).
 
+#include "tesseract_layout.h"
+
 #include <exception>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "engine_line.h"
 #include "layout.h"
 #include "recognizer.h"
+#include "scoring.h"
 #include "tesseract_engine.h"
 
 namespace pagelens {
@@ -102,17 +105,8 @@ class TesseractLayoutReader : public LayoutReader {
  private:
   std::vector<Observation> observations(const Image& image) {
     std::vector<Observation> out;
-    std::unique_ptr<ResultIterator> it(engine_->api().GetIterator());
-    if (!it) return out;
-    it->Begin();
-    if (it->Empty(tesseract::RIL_TEXTLINE)) return out;
-    do {
-      // The walk over the line's words stops on its last word, so the next
-      // step by line still goes to the line after this one.
-      std::optional<std::string> text = lineTextAt(*it);
-      if (!text) continue;
-      out.push_back(observationOf(lineAt(*it, std::move(*text)), image.width, image.height));
-    } while (it->Next(tesseract::RIL_TEXTLINE));
+    for (const EngineLine& line : linesOfLastReading(*engine_))
+      out.push_back(observationOf(line, image.width, image.height));
     return out;
   }
 
@@ -120,6 +114,25 @@ class TesseractLayoutReader : public LayoutReader {
 };
 
 }  // namespace
+
+std::vector<EngineLine> linesOfLastReading(TesseractEngine& engine) {
+  std::vector<EngineLine> lines;
+  std::unique_ptr<ResultIterator> it(engine.api().GetIterator());
+  if (!it) return lines;
+  it->Begin();
+  if (it->Empty(tesseract::RIL_TEXTLINE)) return lines;
+  do {
+    // Where text is not upright the engine also makes "lines" of a few
+    // stroke slivers that it reads as nothing but a space: it recognised no
+    // text there, so they are no lines.
+    std::optional<std::string> text = lineTextAt(*it);
+    if (!text || count(*text) == 0) continue;
+    // The walk over the line's words stops on its last word, so the next
+    // step by line still goes to the line after this one.
+    lines.push_back(lineAt(*it, std::move(*text)));
+  } while (it->Next(tesseract::RIL_TEXTLINE));
+  return lines;
+}
 
 std::unique_ptr<LayoutReader> makeLayoutReader() {
   std::shared_ptr<TesseractEngine> engine = TesseractEngine::shared();
