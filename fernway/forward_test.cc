@@ -3,8 +3,6 @@
 // to them, plus a stock client of the mesh library for interoperability. One
 // control server and one pair of nodes serve every test of this binary.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -23,18 +21,7 @@ using testing::Env;
 using testing::Headscale;
 using testing::Process;
 using testing::TempDir;
-
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+using testing::free_port;
 
 std::string loopback(int port) { return "127.0.0.1:" + std::to_string(port); }
 

@@ -5,10 +5,13 @@
 // loopback. Everything cleans up in its destructor, also after a failed
 // assertion. Test code only; it may use gtest's ADD_FAILURE.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +37,19 @@ namespace fernway::testing {
 
 // The fernway built beside the tests.
 inline std::string program_path() { return FERNWAY_PROGRAM; }
+
+// A loopback TCP port that nothing listens on right now.
+inline int free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
 
 // A fresh, empty directory, removed with everything in it when this goes.
 class TempDir {
