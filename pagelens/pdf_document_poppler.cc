@@ -13,6 +13,7 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include "bounded_draw.h"
 #include "pdf_document.h"
 
 namespace pagelens {
@@ -58,7 +59,9 @@ class PopplerPage final : public PdfPage {
   std::optional<Image> bitmap(int width, int height) const override {
     if (width <= 0 || height <= 0) return std::nullopt;
     try {
-      return draw(width, height);
+      // A damaged page can keep poppler's renderer busy for ever; drawn in a
+      // child process, it is cut off at the deadline and the run goes on.
+      return drawBounded([&] { return draw(width, height); }, width, height, kDrawDeadline);
     } catch (...) {
       // Poppler itself does not throw, but an allocation for a large page can.
       return std::nullopt;

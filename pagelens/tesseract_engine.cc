@@ -23,10 +23,14 @@ constexpr const char* kLanguages = "jpn+eng";
 constexpr int kPixelsPerInch = 144;
 
 // Lines whose character-weighted mean word confidence falls below this are
-// dropped. Measured on pages of text read in all four orientations: right
-// readings score 90 and more, readings in a wrong orientation 30 to 50 with the
-// odd line higher; see recognizer_test.cc for the pages it is held to.
-constexpr double kMinLineConfidence = 65;
+// dropped. Measured on the first pages of thirty real PDFs and on our own pages
+// read in all four orientations: right readings put nearly all their text in
+// lines of 80 and more, and what fell between 65 and 70 was itself half
+// garbled; wrong readings stay below 55 with the odd line up to 64 (one of 78
+// characters) or, on tables and forms, up to 80 (at most 20 characters left
+// then). At 70 no wrong reading keeps the 40 characters that would stop the
+// other orientations from being tried.
+constexpr double kMinLineConfidence = 70;
 
 // Owns a C string the engine allocated with new[].
 struct EngineText {

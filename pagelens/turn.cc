@@ -7,6 +7,8 @@ namespace pagelens {
 Image turn(const Image& image, Orientation orientation) {
   const int w = image.width;
   const int h = image.height;
+  if (w <= 0 || h <= 0 || image.pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+    return {};
   const auto at = [&](int x, int y) { return image.pixels[static_cast<size_t>(y) * w + x]; };
   Image out;
   switch (orientation) {

@@ -1,0 +1,112 @@
+// The recogniser against the real engine, on our fixture pages drawn by poppler.
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "character_error_rate.h"
+#include "pdf_document.h"
+#include "recognizer.h"
+#include "render.h"
+#include "scoring.h"
+#include "tesseract_engine.h"
+#include "test_support.h"
+
+namespace pagelens {
+namespace {
+
+using testkit::characterErrorRate;
+using testkit::readFile;
+
+const std::string kFixtures = PAGELENS_FIXTURES;
+
+Recognizer& recognizer() {
+  static const std::unique_ptr<Recognizer> engine = makeRecognizer();
+  if (!engine) ADD_FAILURE() << "Tesseract with jpn+eng cannot be loaded";
+  static testkit::FakeRecognizer none;
+  return engine ? *engine : static_cast<Recognizer&>(none);
+}
+
+std::optional<Image> renderFixture(const std::string& name) {
+  const auto document = openPdf(kFixtures + "/" + name + ".pdf");
+  if (!document) return std::nullopt;
+  const auto page = document->pageAt(0);
+  if (!page) return std::nullopt;
+  return render(*page);
+}
+
+struct Direction {
+  const char* fixture;
+  Orientation reads;  // the orientation that turns its text upright
+};
+
+class RecognizerDirections : public testing::TestWithParam<Direction> {};
+
+// Whichever way the text runs, the orientation that turns it upright reads it
+// in full; every other orientation either reads it in full too (the engine
+// reads text that runs downward as vertical lines) or gives so little that
+// the plain run tries the others.
+TEST_P(RecognizerDirections, ReadsTheRightOrientationAndLittleElse) {
+  const Direction d = GetParam();
+  const std::optional<Image> image = renderFixture(d.fixture);
+  ASSERT_TRUE(image);
+  const std::string truth = readFile(kFixtures + "/" + d.fixture + ".txt");
+  ASSERT_FALSE(truth.empty());
+  for (Orientation o : {Orientation::up, Orientation::right, Orientation::left, Orientation::down}) {
+    SCOPED_TRACE(testing::Message() << "orientation " << static_cast<int>(o));
+    const std::string text = recognizer().recognize(*image, o);
+    EXPECT_TRUE(text.empty() || text.back() != '\n');
+    const double cer = characterErrorRate(text, truth);
+    if (o == d.reads) {
+      EXPECT_LT(cer, 0.05) << text;
+    } else if (cer >= 0.05) {
+      EXPECT_LT(count(text), 40) << text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RecognizerDirections,
+                         testing::Values(Direction{"upright", Orientation::up},
+                                         Direction{"drawn-down", Orientation::left},
+                                         Direction{"drawn-upside", Orientation::down},
+                                         Direction{"drawn-up", Orientation::right}),
+                         [](const auto& info) {
+                           std::string name = info.param.fixture;
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name;
+                         });
+
+TEST(Recognizer, ImageWithoutTextReadsAsNothing) {
+  const Image cases[] = {
+      {800, 600, std::vector<unsigned char>(800 * 600, 255)},
+      {800, 600, std::vector<unsigned char>(800 * 600, 0)},
+      {1, 1, {255}},
+      {},
+      {10, 10, {}},  // pixels missing: not an image at all
+  };
+  for (const Image& image : cases) {
+    SCOPED_TRACE(testing::Message() << image.width << " x " << image.height);
+    for (Orientation o : {Orientation::up, Orientation::right, Orientation::left, Orientation::down})
+      EXPECT_EQ(recognizer().recognize(image, o), "");
+  }
+}
+
+TEST(Recognizer, JoinsLinesWithOneLineFeed) {
+  const std::optional<Image> image = renderFixture("short");
+  ASSERT_TRUE(image);
+  const std::string text = recognizer().recognize(*image, Orientation::up);
+  EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
+  const size_t feed = text.find('\n');
+  ASSERT_NE(feed, std::string::npos) << text;
+  EXPECT_LT(characterErrorRate(text.substr(0, feed), "受付は二階です"), 0.3) << text;
+  EXPECT_LT(characterErrorRate(text.substr(feed + 1), "Reception upstairs"), 0.3) << text;
+}
+
+TEST(TesseractEngine, IsLoadedOncePerProcess) {
+  const std::shared_ptr<TesseractEngine> first = TesseractEngine::shared();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(TesseractEngine::shared(), first);
+}
+
+}  // namespace
+}  // namespace pagelens
