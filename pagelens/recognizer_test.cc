@@ -40,6 +40,8 @@ struct Direction {
   Orientation reads;  // the orientation that turns its text upright
 };
 
+void PrintTo(const Direction& d, std::ostream* out) { *out << d.fixture; }
+
 class RecognizerDirections : public testing::TestWithParam<Direction> {};
 
 // Whichever way the text runs, the orientation that turns it upright reads it
