@@ -98,9 +98,11 @@ TEST(Cli, RunsWithoutAWordOnStandardError) {
   const std::string blank = dir.write("blank.pdf", makePdf({{200, 100}, {200, 100}}));
   const std::string empty = dir.write("empty.pdf", makePdf({}));
   const std::string huge = dir.write("huge.pdf", makePdf({{10000, 500}}));
-  // Cut short: poppler rebuilds what it can and would complain on its own.
-  const std::string whole = makePdf({{200, 100}});
-  const std::string cut = dir.write("cut.pdf", whole.substr(0, whole.size() - 40));
+  // A stream length that runs past the stream: poppler copes, and would say
+  // so on standard error if left to itself.
+  std::string damaged = makePdf({{200, 100, 0, "0 g 10 10 20 20 re f"}});
+  damaged.replace(damaged.find("/Length "), 8, "/Length 9");
+  const std::string cut = dir.write("cut.pdf", damaged);
   expectRuns({
       {{blank}, "\f\n", "", 0},
       {{blank, "--max-pages", "1"}, "\n", "", 0},
