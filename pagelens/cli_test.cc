@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,16 +94,9 @@ TEST(Cli, ReportsAPdfItCannotOpen) {
   });
 }
 
-TEST(Cli, RunsWithoutAWordOnStandardError) {
+TEST(Cli, WritesOneEntryPerProcessedTarget) {
   TempDir dir;
   const std::string blank = dir.write("blank.pdf", makePdf({{200, 100}, {200, 100}}));
-  const std::string empty = dir.write("empty.pdf", makePdf({}));
-  const std::string huge = dir.write("huge.pdf", makePdf({{10000, 500}}));
-  // A stream length that runs past the stream: poppler copes, and would say
-  // so on standard error if left to itself.
-  std::string damaged = makePdf({{200, 100, 0, "0 g 10 10 20 20 re f"}});
-  damaged.replace(damaged.find("/Length "), 8, "/Length 9");
-  const std::string cut = dir.write("cut.pdf", damaged);
   expectRuns({
       {{blank}, "\f\n", "", 0},
       {{blank, "--max-pages", "1"}, "\n", "", 0},
@@ -111,13 +105,47 @@ TEST(Cli, RunsWithoutAWordOnStandardError) {
       {{blank, "--pages", "x"}, "\n", "", 0},
       {{blank, "--pages", "2,9,0,1"}, "\f\f\f\n", "", 0},
       {{blank, "--boxes"}, "\f\n", "", 0},
+  });
+}
+
+TEST(Cli, RunsOnOddDocumentsWithoutAWordOnStandardError) {
+  TempDir dir;
+  const std::string empty = dir.write("empty.pdf", makePdf({}));
+  const std::string huge = dir.write("huge.pdf", makePdf({{10000, 500}}));
+  // A stream length that runs past the stream: poppler copes, and would say
+  // so on standard error if left to itself.
+  std::string damaged = makePdf({{200, 100, 0, "0 g 10 10 20 20 re f"}});
+  damaged.replace(damaged.find("/Length "), 8, "/Length 9");
+  const std::string cut = dir.write("cut.pdf", damaged);
+  expectRuns({
       {{empty}, "\n", "", 0},
       {{huge}, "\n", "", 0},
       {{cut}, "\n", "", 0},
-      {{blank, "--layout", "--max-pages", "0"}, "", "", 0},
-      {{blank, "--layout", "--max-pages", "-5"}, "", "", 0},
+      {{cut, "--layout", "--max-pages", "0"}, "", "", 0},
+      {{cut, "--layout", "--max-pages", "-5"}, "", "", 0},
       {{empty, "--layout"}, "", "", 0},
   });
+}
+
+TEST(Cli, ReadsTheSampleUprightAndSideways) {
+  // The second page is displayed on its side, so its upright reading holds
+  // little and the turned one wins. The engine is not exact: whole lines are
+  // looked for, not every byte.
+  const auto result = runProgram(pagelensBinary(), {samplePdf});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\f'), 1) << result.out;
+  ASSERT_TRUE(result.out.ends_with("\n"));
+  const std::string first = result.out.substr(0, result.out.find('\f'));
+  const std::string second = result.out.substr(result.out.find('\f') + 1);
+  for (const char* line : {"お知らせ", "ご不明な点は、総務課までお問い合わせください。", "Notice",
+                           "From next Monday the front desk opens at 9 a.m."}) {
+    EXPECT_NE(first.find(line), std::string::npos) << line << " not in\n" << first;
+  }
+  for (const char* line : {"会議の記録", "議題: 新しい文書管理の仕組みについて",
+                           "Minutes of the meeting", "Topic: the new document management system"}) {
+    EXPECT_NE(second.find(line), std::string::npos) << line << " not in\n" << second;
+  }
 }
 
 }  // namespace
