@@ -19,6 +19,7 @@ inline constexpr std::string_view kError = "ERROR ";
 // Start-up.
 inline constexpr std::string_view kMissingSettings = "-name -control -dir と、-expose か -dial が要る";
 inline constexpr std::string_view kJoinFailed = "網に入れない: ";
+inline constexpr std::string_view kWatcherFailed = "stdin watcher: pthread_create: ";
 
 // The usage listing; "%s" stands for the program's path as invoked. The entries
 // follow the names in alphabetical order, a text option on two lines, -v on one.

@@ -29,7 +29,7 @@ bool start_stdin_watcher(std::string* error) {
   pthread_t thread;
   int failed = pthread_create(&thread, nullptr, watch, nullptr);
   if (failed != 0) {
-    *error = std::string("stdin watcher: pthread_create: ") + std::strerror(failed);
+    *error = std::string(kWatcherFailed) + std::strerror(failed);
     return false;
   }
   pthread_detach(thread);
