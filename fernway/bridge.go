@@ -19,6 +19,7 @@ import (
 	"context"
 	"fmt"
 	"io"
+	"log"
 	"net"
 	"os"
 	"strings"
@@ -77,18 +78,14 @@ func fernway_new(hostName, dir, controlURL, authKey *C.char, sink C.fernway_log_
 		Ephemeral:  false,
 		UserLogf:   func(string, ...any) {},
 	}
+	// Parts of the library write to Go's standard logger directly (a server
+	// certificate it rejects, for one); that is detailed log too.
+	log.SetOutput(io.Discard)
 	if sink != nil {
-		s.Logf = func(format string, args ...any) {
-			line := fmt.Sprintf(format, args...)
-			if key != "" {
-				line = strings.ReplaceAll(line, key, "[key]")
-			}
-			if line == "" {
-				return
-			}
-			// C only reads the bytes during the call, so Go's memory may be lent.
-			C.fernway_call_sink(sink, (*C.char)(unsafe.Pointer(unsafe.StringData(line))), C.size_t(len(line)))
-		}
+		out := sinkWriter{sink, key}
+		s.Logf = func(format string, args ...any) { out.send(fmt.Sprintf(format, args...)) }
+		log.SetFlags(0)
+		log.SetOutput(out)
 	}
 	mu.Lock()
 	defer mu.Unlock()
@@ -184,6 +181,29 @@ func fernway_dial(node C.int, network, addr *C.char, timeoutMs C.longlong, fdOut
 		return fault(err, errBuf, errLen)
 	}
 	return handOver(conn, fdOut, errBuf, errLen)
+}
+
+// sinkWriter hands log lines to C, the auth key masked.
+type sinkWriter struct {
+	sink C.fernway_log_sink
+	key  string
+}
+
+func (w sinkWriter) send(line string) {
+	line = strings.TrimSuffix(line, "\n")
+	if w.key != "" {
+		line = strings.ReplaceAll(line, w.key, "[key]")
+	}
+	if line == "" {
+		return
+	}
+	// C only reads the bytes during the call, so Go's memory may be lent.
+	C.fernway_call_sink(w.sink, (*C.char)(unsafe.Pointer(unsafe.StringData(line))), C.size_t(len(line)))
+}
+
+func (w sinkWriter) Write(p []byte) (int, error) {
+	w.send(string(p))
+	return len(p), nil
 }
 
 func nodeOf(node C.int) (*tsnet.Server, error) {

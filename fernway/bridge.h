@@ -47,8 +47,10 @@ void fernway_disable_log_upload(void);
 // An empty `auth_key` gives it no key at all: the key variables the library
 // would otherwise look up in the environment are removed. `sink` receives the
 // detailed log; NULL discards it. Messages meant for a person (login
-// instructions) are always discarded. The key never appears in what `sink`
-// gets. Returns the node's handle.
+// instructions) are always discarded. Go's standard logger, which parts of the
+// library write to directly, goes the same way as the detailed log, for the
+// whole process. The key never appears in what `sink` gets. Returns the node's
+// handle.
 int fernway_new(const char* host_name, const char* dir, const char* control_url,
                 const char* auth_key, fernway_log_sink sink);
 

@@ -129,5 +129,51 @@ TEST(Join, VerboseLogsTheLibraryWithoutTheKey) {
   EXPECT_EQ(fernway.out().find(server.key()), std::string::npos);
 }
 
+// Some parts of the library write to Go's standard logger instead of the log
+// the node is given; without -v that reaches standard error no more than the
+// rest, with -v it comes in the logger's form. A control server whose
+// certificate nobody signed makes the library complain that way.
+TEST(Join, LibraryLinesOfGosStandardLoggerFollowVerbose) {
+  TempDir dir;
+  std::string key = dir.file("key.pem"), cert = dir.file("cert.pem");
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " +
+                         key + " -out " + cert + " 2>/dev/null")
+                            .c_str()),
+            0);
+  Process server("/usr/bin/python3",
+                 {"-c",
+                  "import http.server, ssl, sys\n"
+                  "s = http.server.HTTPServer(('127.0.0.1', 0), http.server.BaseHTTPRequestHandler)\n"
+                  "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                  "c.load_cert_chain(sys.argv[1], sys.argv[2])\n"
+                  "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
+                  "print(s.server_address[1], flush=True)\n"
+                  "s.serve_forever()\n",
+                  cert, key});
+  std::optional<std::string> port = server.read_line(30s);
+  ASSERT_TRUE(port) << server.err();
+  std::string url = "https://127.0.0.1:" + port->substr(0, port->size() - 1);
+
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "-v" : "without -v");
+    std::vector<std::string> args{"-name", "office", "-control", url, "-dir",
+                                  dir.file(verbose ? "state-v" : "state"), "-expose", ","};
+    if (verbose) args.push_back("-v");
+    Process fernway(program_path(), args, {{"TS_AUTHKEY", "hskey-auth-never-valid"}});
+    std::this_thread::sleep_for(5s);  // some tries at the server
+    fernway.close_stdin();
+    EXPECT_EQ(fernway.wait(30s), 0);
+    EXPECT_EQ(fernway.out(), "");
+    std::string err = fernway.err();
+    if (!verbose) {
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    const std::regex complaint(R"((^|\n)\d{4}/\d\d/\d\d \d\d:\d\d:\d\d tlsdial: [^\n]*\n)");
+    EXPECT_TRUE(std::regex_search(err, complaint)) << err;
+    EXPECT_EQ(err.find("hskey-auth-never-valid"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace fernway

@@ -9,7 +9,7 @@ packages=(
   libpoppler-cpp-dev libtesseract-dev libleptonica-dev
   tesseract-ocr tesseract-ocr-jpn tesseract-ocr-eng tesseract-ocr-osd tesseract-ocr-jpn-vert
   libutf8proc-dev nlohmann-json3-dev libgtest-dev
-  python3 python3-reportlab fonts-ipafont poppler-utils ocrmypdf hyperfine time socat curl
+  python3 python3-reportlab fonts-ipafont poppler-utils ocrmypdf hyperfine time socat curl openssl
   golang-go
 )
 
