@@ -70,6 +70,10 @@ func fernway_new(hostName, dir, controlURL, authKey *C.char, sink C.fernway_log_
 			os.Unsetenv(name)
 		}
 	}
+	// The library asks for a system-wide logs directory (and creates
+	// /var/lib/tailscale for it) unless this names one; the node's own
+	// directory keeps everything in one place.
+	os.Setenv("STATE_DIRECTORY", C.GoString(dir))
 	s := &tsnet.Server{
 		Hostname:   C.GoString(hostName),
 		Dir:        C.GoString(dir),

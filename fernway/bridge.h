@@ -43,7 +43,8 @@ void fernway_disable_socket_binding(void);
 void fernway_disable_log_upload(void);
 
 // A node, not yet started, never temporary: its registration stays with the
-// control server. `dir` keeps its keys and state and is created when missing.
+// control server. `dir` keeps its keys, state and local log files and is
+// created when missing; the library keeps nothing elsewhere.
 // An empty `auth_key` gives it no key at all: the key variables the library
 // would otherwise look up in the environment are removed. `sink` receives the
 // detailed log; NULL discards it. Messages meant for a person (login
