@@ -6,11 +6,17 @@ namespace pagelens {
 
 namespace {
 
-// Scalars of well-formed UTF-8: every byte that is not a continuation byte.
-size_t scalars(const std::string& text) {
+// Scalars of well-formed UTF-8 that are not spaces: the engine reports picture
+// areas as lines of blank words, read with high confidence.
+size_t characters(const std::string& text) {
   size_t n = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
+    if (text.compare(i, 2, "\xC2\xA0") == 0 || text.compare(i, 3, "\xE3\x80\x80") == 0) continue;
+    ++n;
+  }
   return n;
 }
 
@@ -23,7 +29,7 @@ std::string confidentText(const std::vector<ReadLine>& lines, double minConfiden
     double weighted = 0;
     size_t chars = 0;
     for (const ReadWord& word : line.words) {
-      const size_t n = scalars(word.text);
+      const size_t n = characters(word.text);
       weighted += word.confidence * static_cast<double>(n);
       chars += n;
     }

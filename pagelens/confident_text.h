@@ -18,9 +18,9 @@ struct ReadLine {
 };
 
 // The texts of the lines whose mean word confidence, each word weighted by its
-// number of Unicode scalars, is at least minConfidence, in the given order and
-// joined by one "\n". A line without a character in its words carries no
-// evidence and is dropped.
+// number of Unicode scalars other than spaces, is at least minConfidence, in
+// the given order and joined by one "\n". A line without such a character in
+// its words has nothing read in it and is dropped.
 std::string confidentText(const std::vector<ReadLine>& lines, double minConfidence);
 
 }  // namespace pagelens

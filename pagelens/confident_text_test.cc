@@ -30,6 +30,10 @@ TEST(ConfidentText, WeighsEachWordByItsCharacters) {
       {"multi-byte word", {"日本語 ab", {{"日本語", 90}, {"ab", 30}}}, false},
       {"no words", {"stray", {}}, false},
       {"words without characters", {"", {{"", 99}}}, false},
+      // What the engine reports for a picture: blank words, read confidently.
+      {"blank words", {"  ", {{" ", 95}, {"\u3000", 95}, {"\u00a0\t", 95}}}, false},
+      // Spaces inside a word do not weigh: (2 * 90 + 1 * 10) / 3 = 63.
+      {"spaced word", {"a b c", {{"a  b", 90}, {"c", 10}}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
