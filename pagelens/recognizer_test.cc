@@ -1,6 +1,7 @@
 // The recogniser against the real engine, on our fixture pages drawn by poppler.
 
 #include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,23 @@ TEST(Recognizer, JoinsLinesWithOneLineFeed) {
   ASSERT_NE(feed, std::string::npos) << text;
   EXPECT_LT(characterErrorRate(text.substr(0, feed), "受付は二階です"), 0.3) << text;
   EXPECT_LT(characterErrorRate(text.substr(feed + 1), "Reception upstairs"), 0.3) << text;
+}
+
+size_t threads() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// The engine's parallel regions would start a pool of threads at the first
+// reading and keep it; they must run on the calling thread instead.
+TEST(TesseractEngine, ReadsOnTheCallingThreadOnly) {
+  const std::optional<Image> image = renderFixture("short");
+  ASSERT_TRUE(image);
+  const size_t before = threads();
+  EXPECT_NE(recognizer().recognize(*image, Orientation::up), "");
+  EXPECT_NE(recognizer().recognize(*image, Orientation::right), "");
+  EXPECT_EQ(threads(), before);
 }
 
 TEST(TesseractEngine, IsLoadedOncePerProcess) {

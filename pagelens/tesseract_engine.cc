@@ -50,7 +50,11 @@ class TesseractRecognizer : public Recognizer {
 
   std::string recognize(const Image& image, Orientation orientation) override {
     try {
-      if (!engine_->read(turn(image, orientation), tesseract::PSM_AUTO)) return {};
+      // The upright reading, the one every page gets, needs no copy.
+      const bool read = orientation == Orientation::up
+                            ? engine_->read(image, tesseract::PSM_AUTO)
+                            : engine_->read(turn(image, orientation), tesseract::PSM_AUTO);
+      if (!read) return {};
       return confidentText(lines(), kMinLineConfidence);
     } catch (const std::exception&) {
       return {};
@@ -109,11 +113,12 @@ bool TesseractEngine::read(const Image& image, tesseract::PageSegMode mode) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
     return false;
-  // The engine's OpenMP regions ask for several threads each and burn about
-  // 2.5 times the CPU for no gain in wall time. OMP_THREAD_LIMIT is read only
-  // when the runtime loads, before main; with no active parallel levels allowed,
-  // every region runs on the calling thread instead. The setting belongs to the
-  // calling thread, so it is made on every read.
+  // The engine's OpenMP regions ask for several threads each: four readings
+  // of a page took 18.8 s of CPU for 5.9 s of wall time, against 6.0 s for
+  // 6.2 s on one thread. OMP_THREAD_LIMIT is read only when the runtime loads,
+  // before main; with no active parallel levels allowed, every region runs on
+  // the calling thread instead, as cheaply as under OMP_THREAD_LIMIT=1. The
+  // setting belongs to the calling thread, so it is made on every read.
   omp_set_max_active_levels(0);
   api_->SetPageSegMode(mode);
   api_->SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
