@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
 
-build=${BUILD:-build}
+build=${BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_FERNWAY=OFF >/dev/null
 cmake --build "$build" --target pagelens pagelens_fixtures >/dev/null
 pagelens="$PWD/$build/pagelens/pagelens"
