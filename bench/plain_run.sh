@@ -5,8 +5,9 @@
 #   pagelens  pagelens bench.pdf --pages N
 #   pipeline  pdftoppm -r 144 (page N), then tesseract IMG - -l jpn+eng
 #   ocrmypdf  ocrmypdf --force-ocr --rotate-pages --sidecar out.txt -l jpn+eng -j 1 (page N alone)
-# For each: wall and CPU time, peak RSS (the largest process of the step), and
-# the character error rate against the page's ground truth. Then the whole
+# For each: wall and CPU time (the median of RUNS runs, except ocrmypdf's
+# single run), peak RSS (the largest process of the step), and the character
+# error rate against the page's ground truth. Then the whole
 # document once through pagelens and ocrmypdf. Figures only; nothing is asserted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +29,13 @@ measure() {
   awk '{printf "%.2f %.2f %d\n", $1, $2 + $3, $4}' "$work/time"
 }
 
+# The same, RUNS times (default 3); prints the run of median wall time, since
+# a single run on a shared machine can be off by a quarter.
+runs=${RUNS:-3}
+median() {
+  for ((i = 0; i < runs; i++)); do measure "$@"; done | sort -n | sed -n "$(((runs + 1) / 2))p"
+}
+
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
 mapfile -t kinds <"$fixtures/bench-kinds.txt"
 pdfseparate "$pdf" "$work/page-%d.pdf"
@@ -41,11 +49,11 @@ for ((n = 1; n <= pages; n++)); do
   truth="$fixtures/bench-$n.txt"
   kind=${kinds[n - 1]}
 
-  read -r plWall plCpu plRss < <(measure sh -c "'$pagelens' '$pdf' --pages $n >'$work/pl.txt'")
+  read -r plWall plCpu plRss < <(median sh -c "'$pagelens' '$pdf' --pages $n >'$work/pl.txt'")
   plCer=$(cer "$work/pl.txt" "$truth")
 
-  read -r ppWall ppCpu ppRss < <(measure pdftoppm -r 144 -f "$n" -l "$n" -singlefile "$pdf" "$work/img")
-  read -r tsWall tsCpu tsRss < <(measure sh -c "tesseract '$work/img.ppm' - -l jpn+eng >'$work/ts.txt'")
+  read -r ppWall ppCpu ppRss < <(median pdftoppm -r 144 -f "$n" -l "$n" -singlefile "$pdf" "$work/img")
+  read -r tsWall tsCpu tsRss < <(median sh -c "tesseract '$work/img.ppm' - -l jpn+eng >'$work/ts.txt'")
   # The pipeline: both steps; its RSS is that of its larger process, tesseract.
   piWall=$(echo "$ppWall + $tsWall" | bc)
   piCpu=$(echo "$ppCpu + $tsCpu" | bc)
@@ -69,7 +77,7 @@ done
 echo
 # One process for several pages loads the engine once, as the program is meant
 # to be used; the pipeline starts tesseract afresh for every page.
-read -r w c r < <(measure sh -c "'$pagelens' '$pdf' --pages $uprightPages >'$work/up.txt'")
+read -r w c r < <(median sh -c "'$pagelens' '$pdf' --pages $uprightPages >'$work/up.txt'")
 echo "Upright pages $uprightPages in one run: pagelens wall $w s, pipeline wall $uprightPipelineWall s" \
   "(sum over those pages), ratio $(echo "scale=2; $w / $uprightPipelineWall" | bc)"
 echo "Whole document ($pages pages):"
