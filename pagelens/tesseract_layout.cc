@@ -26,21 +26,19 @@ namespace {
 using tesseract::PageIteratorLevel;
 using tesseract::ResultIterator;
 
-std::string textAt(const ResultIterator& it, PageIteratorLevel level) {
-  char* text = it.GetUTF8Text(level);
-  if (!text) return {};
-  std::string copy(text);
-  delete[] text;
-  return copy;
+// The engine's text at `level` (it hands out a copy made with new[]); none
+// when it has none there.
+std::optional<std::string> textAt(const ResultIterator& it, PageIteratorLevel level) {
+  const std::unique_ptr<char[]> text(it.GetUTF8Text(level));
+  if (!text) return std::nullopt;
+  return std::string(text.get());
 }
 
+// The line's text without the line feed the engine ends it with.
 std::optional<std::string> lineTextAt(const ResultIterator& it) {
-  char* text = it.GetUTF8Text(tesseract::RIL_TEXTLINE);
-  if (!text) return std::nullopt;
-  std::string copy(text);
-  delete[] text;
-  while (!copy.empty() && copy.back() == '\n') copy.pop_back();
-  return copy;
+  std::optional<std::string> text = textAt(it, tesseract::RIL_TEXTLINE);
+  while (text && !text->empty() && text->back() == '\n') text->pop_back();
+  return text;
 }
 
 PixelBox boxAt(const ResultIterator& it, PageIteratorLevel level) {
@@ -79,7 +77,8 @@ EngineLine lineAt(ResultIterator& it, std::string text) {
     word.box = boxAt(it, tesseract::RIL_WORD);
     if (!it.Empty(tesseract::RIL_SYMBOL)) {
       do {
-        word.symbols.push_back({textAt(it, tesseract::RIL_SYMBOL), boxAt(it, tesseract::RIL_SYMBOL)});
+        word.symbols.push_back(
+            {textAt(it, tesseract::RIL_SYMBOL).value_or(""), boxAt(it, tesseract::RIL_SYMBOL)});
       } while (!it.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
                it.Next(tesseract::RIL_SYMBOL));
     }
