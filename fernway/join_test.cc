@@ -1,6 +1,7 @@
 // Joining a real Headscale on loopback, as the host starts the program.
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <regex>
@@ -58,6 +59,10 @@ TEST(Join, ReadyWithTheSameAddressAgainFromTheSameDirectory) {
     EXPECT_EQ(fernway.out(), *line);  // one line, nothing more
     EXPECT_EQ(fernway.err(), "");     // without -v the library says nothing
   }
+  struct stat made;
+  ASSERT_EQ(stat(state.c_str(), &made), 0);
+  EXPECT_TRUE(S_ISDIR(made.st_mode));
+  EXPECT_EQ(made.st_mode & 0777, 0700u) << "the keys are the owner's alone";
   // The stored registration is enough: no key this time.
   Process again(program_path(), args_for(server, state), {{"TS_AUTHKEY", std::nullopt}});
   std::optional<std::string> line = again.read_line(kJoinWait);
