@@ -23,7 +23,11 @@ turned=()
 n=0
 while read -r kind; do
   n=$((n + 1))
-  if [ "$kind" = upright ]; then upright+=("$work/page-$n.pdf"); else turned+=("$work/page-$n.pdf"); fi
+  if [ "$kind" = upright ]; then
+    upright+=("$work/page-$n.pdf")
+  else
+    turned+=("$work/page-$n.pdf")
+  fi
 done < "$fixtures/bench-kinds.txt"
 pdfunite "${upright[@]}" "$work/upright.pdf"
 pdfunite "${turned[@]}" "$work/turned.pdf"
@@ -45,7 +49,8 @@ for pages, target in (("upright", 1.6), ("turned", 0.5)):
     verdict = "ok" if ratio <= target else "OVER"
     if ratio > target:
         worst = 1
-    print(f"{pages}: layout {times['layout ' + pages]:.2f} s / plain {times['plain ' + pages]:.2f} s"
-          f" = {ratio:.2f} (target <= {target}) {verdict}")
+    layout, plain = times["layout " + pages], times["plain " + pages]
+    print(f"{pages}: layout {layout:.2f} s / plain {plain:.2f} s = {ratio:.2f}"
+          f" (target <= {target}) {verdict}")
 sys.exit(worst)
 PY

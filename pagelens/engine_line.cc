@@ -33,8 +33,8 @@ bool liesWithin(const PixelBox& inner, const PixelBox& outer) {
 }
 
 Edges edgesOf(const PixelBox& box) {
-  return {static_cast<double>(box.left), static_cast<double>(box.top), static_cast<double>(box.right),
-          static_cast<double>(box.bottom)};
+  return {static_cast<double>(box.left), static_cast<double>(box.top),
+          static_cast<double>(box.right), static_cast<double>(box.bottom)};
 }
 
 // Cell `index` of `count` equal cells of `word`, counted from where the text
@@ -70,7 +70,8 @@ std::vector<PlacedCharacter> placeCharacters(const EngineLine& line, Heading hea
       cursor = at + symbol.text.size();
       const bool trusted = isRealBox(symbol.box) && liesWithin(symbol.box, word.box);
       placed.push_back({at, cursor,
-                        trusted ? edgesOf(symbol.box) : cellOf(word.box, heading, i, word.symbols.size())});
+                        trusted ? edgesOf(symbol.box)
+                                : cellOf(word.box, heading, i, word.symbols.size())});
     }
   }
   return placed;
@@ -95,7 +96,8 @@ Observation observationOf(const EngineLine& line, int width, int height) {
   };
   auto placed = std::make_shared<const std::vector<PlacedCharacter>>(
       placeCharacters(line, headingOf(line.baseline, line.heading)));
-  RangeBox boxOf = [placed, normal](std::size_t begin, std::size_t end) -> std::optional<NormalBox> {
+  RangeBox boxOf = [placed, normal](std::size_t begin,
+                                     std::size_t end) -> std::optional<NormalBox> {
     std::optional<Edges> enclosing;
     for (const PlacedCharacter& c : *placed) {
       if (c.end <= begin || c.begin >= end) continue;

@@ -143,7 +143,8 @@ TEST(ObservationOf, PlacesCharacterResultsAtTheirBytes) {
       word.symbols.push_back({c.symbols[i], {left, 0, left + 10, 10}});
     }
     line.words = {word};
-    const std::optional<NormalBox> box = observationOf(line, 100, 10).candidate->boxOf(c.begin, c.end);
+    const std::optional<NormalBox> box =
+        observationOf(line, 100, 10).candidate->boxOf(c.begin, c.end);
     ASSERT_EQ(box.has_value(), c.minX.has_value());
     if (box) {
       EXPECT_DOUBLE_EQ(box->minX, *c.minX);

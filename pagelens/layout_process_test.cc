@@ -69,7 +69,7 @@ TEST(LayoutProcess, WritesTheFallbackRecordForAPageThatCannotBeRendered) {
   TempDir dir;
   const std::string mixed = dir.write("mixed.pdf", makePdf({{}, {10000, 500}, {}}));
   const auto plain = runProgram(pagelensBinary(), {mixed, "--layout"});
-  EXPECT_EQ(plain.out, fallback + fallback + fallback) << "a blank page's record has the same bytes";
+  EXPECT_EQ(plain.out, fallback + fallback + fallback) << "a blank page's record is the same";
   const auto boxed = runProgram(pagelensBinary(), {mixed, "--layout", "--boxes"});
   EXPECT_EQ(boxed.out, "{\"angle\":0,\"lines\":[],\"text\":\"\"}\n" + fallback +
                            "{\"angle\":0,\"lines\":[],\"text\":\"\"}\n");
@@ -100,8 +100,9 @@ TEST(LayoutProcess, WritesRecordsWithAndWithoutBoxes) {
   EXPECT_NE(text.find('\n'), std::string::npos) << text;
   EXPECT_NE(plainLines[0].find("\\n"), std::string::npos);
   EXPECT_NE(plainLines[0].find("2024\\/07"), std::string::npos) << plainLines[0];
-  for (std::size_t at = plainLines[0].find('/'); at != std::string::npos; at = plainLines[0].find('/', at + 1))
-    EXPECT_EQ(plainLines[0][at - 1], '\\') << "unescaped solidus at " << at;
+  const std::string& written = plainLines[0];
+  for (std::size_t at = written.find('/'); at != std::string::npos; at = written.find('/', at + 1))
+    EXPECT_EQ(written[at - 1], '\\') << "unescaped solidus at " << at;
 
   const auto boxed = runProgram(pagelensBinary(), {pdf, "--layout", "--boxes"});
   EXPECT_EQ(boxed.err, "");
@@ -144,7 +145,8 @@ TEST(LayoutProcess, JudgesTheAngleOfEveryPageOfTheBenchDocument) {
   for (std::string kind; std::getline(kindsFile, kind);) kinds.push_back(kind);
   ASSERT_GE(kinds.size(), 7u);
 
-  const auto result = runProgram(pagelensBinary(), {fixtures + "/bench.pdf", "--layout", "--boxes"});
+  const auto result =
+      runProgram(pagelensBinary(), {fixtures + "/bench.pdf", "--layout", "--boxes"});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
   const std::vector<std::string> records = linesOf(result.out);

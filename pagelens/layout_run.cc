@@ -62,7 +62,8 @@ void runLayout(const PdfDocument& document, int64_t maxPages, bool boxes, Layout
     const std::unique_ptr<PdfPage> page = document.pageAt(i);
     const std::optional<Image> image = page ? render(*page) : std::nullopt;
     // No flush: the stream's own buffering decides when records reach the host.
-    out << (image ? recordOf(reader.readLayout(*image), boxes) : std::string(fallbackRecord)) << '\n';
+    out << (image ? recordOf(reader.readLayout(*image), boxes) : std::string(fallbackRecord))
+        << '\n';
   }
 }
 

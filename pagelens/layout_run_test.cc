@@ -178,7 +178,8 @@ TEST(RunLayout, WritesOneRecordForEachOfTheFirstPages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::optional<FakePdfPage::Spec>> pages;
-    for (std::size_t i = 0; i < c.pageCount; ++i) pages.push_back(pageTagged(static_cast<unsigned char>(i + 1)));
+    for (std::size_t i = 0; i < c.pageCount; ++i)
+      pages.push_back(pageTagged(static_cast<unsigned char>(i + 1)));
     const FakePdfDocument document(pages);
     FakeLayoutReader reader;
     std::string expected;
@@ -232,16 +233,17 @@ TEST(RunLayout, HandsEachRecordOnWhenItsPageIsDoneWithoutFlushing) {
   reader.say(1, Layout{"one", {}, {}});
   reader.say(2, Layout{"two", {}, {}});
   runLayout(document, 300, false, reader, out);
-  EXPECT_EQ(reader.outputSeen,
-            (std::vector<std::string>{"", "{\"angle\":0,\"text\":\"one\"}\n",
-                                      "{\"angle\":0,\"text\":\"one\"}\n{\"angle\":0,\"text\":\"two\"}\n"}));
+  const std::string one = R"({"angle":0,"text":"one"})" "\n";
+  const std::string two = R"({"angle":0,"text":"two"})" "\n";
+  EXPECT_EQ(reader.outputSeen, (std::vector<std::string>{"", one, one + two}));
 
   CountingBuffer buffer;
   std::ostream counted(&buffer);
   FakeLayoutReader quiet;
   runLayout(document, 300, true, quiet, counted);
   EXPECT_EQ(buffer.syncs, 0);
-  EXPECT_EQ(buffer.str().size(), 3 * std::string(R"({"angle":0,"lines":[],"text":""})" "\n").size());
+  const std::string blank = R"({"angle":0,"lines":[],"text":""})" "\n";
+  EXPECT_EQ(buffer.str(), blank + blank + blank);
 }
 
 }  // namespace

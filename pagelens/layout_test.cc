@@ -28,7 +28,8 @@ struct FakeCandidate {
   std::vector<Range> asked;
 
   Candidate candidate(std::string text) {
-    return {std::move(text), [this](std::size_t begin, std::size_t end) -> std::optional<NormalBox> {
+    return {std::move(text),
+            [this](std::size_t begin, std::size_t end) -> std::optional<NormalBox> {
               asked.push_back({begin, end});
               for (const auto& [range, box] : known)
                 if (range == Range{begin, end}) return box;

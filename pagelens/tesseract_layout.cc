@@ -90,7 +90,8 @@ EngineLine lineAt(ResultIterator& it, std::string text) {
 
 class TesseractLayoutReader : public LayoutReader {
  public:
-  explicit TesseractLayoutReader(std::shared_ptr<TesseractEngine> engine) : engine_(std::move(engine)) {}
+  explicit TesseractLayoutReader(std::shared_ptr<TesseractEngine> engine)
+      : engine_(std::move(engine)) {}
 
   Layout readLayout(const Image& image) override {
     try {

@@ -103,7 +103,8 @@ TEST(TesseractLayout, JudgesPagesDrawnTurned) {
 
 // How far along its line, from the line's start, the centre of a range lies:
 // 0 at the start, 1 at the end.
-double alongLine(const Observation& observation, Heading heading, std::size_t begin, std::size_t end) {
+double alongLine(const Observation& observation, Heading heading, std::size_t begin,
+                 std::size_t end) {
   const std::optional<NormalBox> box = observation.candidate->boxOf(begin, end);
   if (!box) return -1;
   const NormalBox& line = observation.box;
@@ -123,7 +124,9 @@ double alongLine(const Observation& observation, Heading heading, std::size_t be
 }
 
 bool isJapanese(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE3; });
+  // Kana and kanji are three bytes in UTF-8, led by 0xE3 and above.
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0xE3; });
 }
 
 struct Ends {
@@ -146,8 +149,10 @@ std::vector<std::pair<std::string, Ends>> japaneseEnds(TesseractEngine& engine, 
     EXPECT_EQ(heading, expected) << line.text;
     const Observation observation = observationOf(line, image.width, image.height);
     const bool horizontal = heading == Heading::rightward || heading == Heading::leftward;
-    const double across = horizontal ? line.box.bottom - line.box.top : line.box.right - line.box.left;
-    const double along = horizontal ? line.box.right - line.box.left : line.box.bottom - line.box.top;
+    const double width = line.box.right - line.box.left;
+    const double height = line.box.bottom - line.box.top;
+    const double across = horizontal ? height : width;
+    const double along = horizontal ? width : height;
     ends.push_back({line.text,
                     {alongLine(observation, heading, 0, starts[1]),
                      alongLine(observation, heading, starts.back(), line.text.size()), along,
