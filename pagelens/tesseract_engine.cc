@@ -3,7 +3,6 @@
 #include <omp.h>
 
 #include <cstddef>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -56,7 +55,7 @@ class TesseractRecognizer : public Recognizer {
                             : engine_->read(turn(image, orientation), tesseract::PSM_AUTO);
       if (!read) return {};
       return confidentText(lines(), kMinLineConfidence);
-    } catch (const std::exception&) {
+    } catch (...) {
       return {};
     }
   }
@@ -96,12 +95,13 @@ std::shared_ptr<TesseractEngine> TesseractEngine::shared() {
   static const std::shared_ptr<TesseractEngine> engine = []() -> std::shared_ptr<TesseractEngine> {
     try {
       std::shared_ptr<TesseractEngine> e(new TesseractEngine());
-      // The engine's own diagnostics ("Empty page!!", resolution guesses) would
-      // land on our standard error; the host reads nothing there but our messages.
-      if (e->api_->Init(kTessdata, kLanguages, tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
+      // The engine's own diagnostics ("Empty page!!", resolution guesses, a
+      // missing model) would land on our standard error; the host reads
+      // nothing there but our messages. Set before loading, it covers that too.
       e->api_->SetVariable("debug_file", "/dev/null");
+      if (e->api_->Init(kTessdata, kLanguages, tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
       return e;
-    } catch (const std::exception&) {
+    } catch (...) {
       return nullptr;
     }
   }();
