@@ -22,6 +22,7 @@ pdf="$fixtures/bench.pdf"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cer() { /usr/bin/python3 bench/cer.py "$1" "$2"; }
+calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
 
 # Runs a command under /usr/bin/time; prints "wall cpu rss_kb".
 measure() {
@@ -55,13 +56,13 @@ for ((n = 1; n <= pages; n++)); do
   read -r ppWall ppCpu ppRss < <(median pdftoppm -r 144 -f "$n" -l "$n" -singlefile "$pdf" "$work/img")
   read -r tsWall tsCpu tsRss < <(median sh -c "tesseract '$work/img.ppm' - -l jpn+eng >'$work/ts.txt'")
   # The pipeline: both steps; its RSS is that of its larger process, tesseract.
-  piWall=$(echo "$ppWall + $tsWall" | bc)
-  piCpu=$(echo "$ppCpu + $tsCpu" | bc)
+  piWall=$(calc "$ppWall + $tsWall")
+  piCpu=$(calc "$ppCpu + $tsCpu")
   piRss=$((ppRss > tsRss ? ppRss : tsRss))
   piCer=$(cer "$work/ts.txt" "$truth")
   if [ "$kind" = upright ]; then
     uprightPages+="${uprightPages:+,}$n"
-    uprightPipelineWall=$(echo "$uprightPipelineWall + $piWall" | bc)
+    uprightPipelineWall=$(calc "$uprightPipelineWall + $piWall")
   fi
 
   read -r ocWall ocCpu ocRss < <(measure ocrmypdf -q --force-ocr --rotate-pages --sidecar "$work/oc.txt" \
@@ -71,7 +72,7 @@ for ((n = 1; n <= pages; n++)); do
   printf '%-4s %-13s | %6s %6s %7d | %6s %6s %7d | %6s %6s %7d | %.3f %.3f %.3f | %.2f %.2f\n' \
     "$n" "$kind" "$plWall" "$plCpu" $((plRss / 1024)) "$piWall" "$piCpu" $((piRss / 1024)) \
     "$ocWall" "$ocCpu" $((ocRss / 1024)) "$plCer" "$piCer" "$ocCer" \
-    "$(echo "scale=2; $plWall / $piWall" | bc)" "$(echo "scale=2; $plRss / $tsRss" | bc)"
+    "$(calc "$plWall / $piWall")" "$(calc "$plRss / $tsRss")"
 done
 
 echo
@@ -79,7 +80,7 @@ echo
 # to be used; the pipeline starts tesseract afresh for every page.
 read -r w c r < <(median sh -c "'$pagelens' '$pdf' --pages $uprightPages >'$work/up.txt'")
 echo "Upright pages $uprightPages in one run: pagelens wall $w s, pipeline wall $uprightPipelineWall s" \
-  "(sum over those pages), ratio $(echo "scale=2; $w / $uprightPipelineWall" | bc)"
+  "(sum over those pages), ratio $(calc "$w / $uprightPipelineWall")"
 echo "Whole document ($pages pages):"
 read -r w c r < <(measure sh -c "'$pagelens' '$pdf' >'$work/all.txt'")
 echo "  pagelens  wall $w s  cpu $c s  peak RSS $((r / 1024)) MB"
