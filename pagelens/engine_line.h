@@ -28,10 +28,6 @@ struct PixelSegment {
   int y2 = 0;
 };
 
-// The way a line's text runs across the image, first character to last, in
-// quarter turns clockwise from rightward.
-enum class Heading { rightward = 0, downward = 1, leftward = 2, upward = 3 };
-
 struct EngineSymbol {
   std::string text;  // UTF-8, one character result of the engine
   PixelBox box;      // as the engine gives it, which may be no box at all

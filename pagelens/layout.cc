@@ -12,27 +12,25 @@ namespace {
 // ones say anything about the way it runs.
 constexpr std::size_t minVotingCharacters = 3;
 
-enum Direction : std::size_t { rightward = 0, downward = 1, leftward = 2, upward = 3 };
-
 double midX(const NormalBox& box) { return (box.minX + box.maxX) / 2; }
 double midY(const NormalBox& box) { return (box.minY + box.maxY) / 2; }
 
 // dx and dy run from the first character's centre to the last one's, in
 // pixels, dy upward. Written so that a comparison with NaN, being false, lands
 // on the vertical branch and then on upward unless dy is below 0.
-Direction directionOf(double dx, double dy) {
-  if (std::fabs(dx) >= std::fabs(dy)) return dx >= 0 ? rightward : leftward;
-  return dy < 0 ? downward : upward;
+Heading headingOf(double dx, double dy) {
+  if (std::fabs(dx) >= std::fabs(dy)) return dx >= 0 ? Heading::rightward : Heading::leftward;
+  return dy < 0 ? Heading::downward : Heading::upward;
 }
 
-std::optional<Direction> directionOf(const Candidate& candidate, double width, double height) {
+std::optional<Heading> headingOf(const Candidate& candidate, double width, double height) {
   const std::vector<std::size_t> starts = characterStarts(candidate.text);
   if (starts.size() < minVotingCharacters || !candidate.boxOf) return std::nullopt;
   const std::optional<NormalBox> first = candidate.boxOf(0, starts[1]);
   if (!first) return std::nullopt;
   const std::optional<NormalBox> last = candidate.boxOf(starts.back(), candidate.text.size());
   if (!last) return std::nullopt;
-  return directionOf((midX(*last) - midX(*first)) * width, (midY(*last) - midY(*first)) * height);
+  return headingOf((midX(*last) - midX(*first)) * width, (midY(*last) - midY(*first)) * height);
 }
 
 }  // namespace
@@ -71,8 +69,8 @@ Layout layoutOf(const std::vector<Observation>& observations, double width, doub
     layout.text += candidate.text;
     const NormalBox& box = observation.box;
     layout.lines.push_back({candidate.text, box.minX, 1 - box.maxY, box.maxX, 1 - box.minY});
-    if (const std::optional<Direction> direction = directionOf(candidate, width, height))
-      ++layout.votes[*direction];
+    if (const std::optional<Heading> heading = headingOf(candidate, width, height))
+      ++layout.votes[static_cast<std::size_t>(*heading)];
   }
   return layout;
 }

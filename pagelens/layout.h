@@ -22,6 +22,10 @@ struct NormalBox {
   double maxY = 0;
 };
 
+// The way a line's text runs across the image, first character to last, in
+// quarter turns clockwise from rightward; also its position among the votes.
+enum class Heading { rightward = 0, downward = 1, leftward = 2, upward = 3 };
+
 // The box enclosing the characters in bytes [begin, end) of a candidate's text;
 // none when the engine cannot place them.
 using RangeBox = std::function<std::optional<NormalBox>(std::size_t begin, std::size_t end)>;
