@@ -156,10 +156,15 @@ bool exchange(int fd, Exchange e) {
   return sent.get() && right && got && verdict == '+';
 }
 
+// A client connection; a read or write that waits a minute fails, so that a
+// relay that never ends fails its test instead of hanging it.
 int connect_to(int port) {
   std::string error;
   int fd = tcp_connect(loopback(port), &error);
   EXPECT_GE(fd, 0) << error;
+  timeval limit{60, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   return fd;
 }
 

@@ -168,7 +168,18 @@ bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 // A relay between a client and a server, each holding one end of a stream.
 struct Rig {
   Rig() : accepted_fd(accepted.take(1)), target_fd(target.take(0)), connector(target_fd) {
+    // A relay that fails to end makes the test's reads and writes fail after
+    // a while instead of hanging, and then ends too.
+    timeval limit{10, 0};
+    for (int fd : {client(), server()}) {
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    }
     done = std::async(std::launch::async, [this] { relay(accepted_fd, connector); });
+  }
+  ~Rig() {
+    shutdown(client(), SHUT_RDWR);
+    shutdown(server(), SHUT_RDWR);
   }
   // Whether the relay ended and closed both of its connections.
   bool ended() {
@@ -217,14 +228,22 @@ TEST(Relay, ClientHalfCloseEndsBothDirectionsAndDropsTheAnswer) {
   EXPECT_TRUE(rig.ended());
 }
 
-TEST(Relay, ServerEndEndsBothAndTheClientsWritesFailWithoutSignal) {
+TEST(Relay, ServerEndEndsBothAfterWhatItSent) {
   Rig rig;
   ASSERT_TRUE(write_all(rig.server(), "bye"));
   close(rig.target.take(1));
   EXPECT_EQ(read_all(rig.client()), "bye");
   EXPECT_TRUE(rig.ended());
-  // Written into a relay that has gone: fails, and the process lives on.
-  EXPECT_FALSE(write_all(rig.client(), random_bytes(1 << 20, 3)));
+}
+
+TEST(Relay, WriteToAPeerThatStoppedReadingEndsTheRelayNotTheProcess) {
+  Rig rig;
+  // The server takes no more data but keeps its sending side open, so only
+  // the relay's write towards it fails; by default that raises SIGPIPE.
+  shutdown(rig.server(), SHUT_RD);
+  ASSERT_TRUE(write_all(rig.client(), "x"));
+  EXPECT_EQ(read_all(rig.client()), "");
+  EXPECT_TRUE(rig.ended());
 }
 
 TEST(Relay, WakesACopyBlockedInWrite) {
