@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,11 @@ constexpr int kPixelsPerInch = 144;
 // other orientations from being tried.
 constexpr double kMinLineConfidence = 70;
 
-// Owns a C string the engine allocated with new[].
-struct EngineText {
-  char* text;
-  ~EngineText() { delete[] text; }
-  std::string str() const { return text ? std::string(text) : std::string(); }
-};
+// A text the engine allocated with new[], taken over; null reads as empty.
+std::string taken(char* text) {
+  const std::unique_ptr<char[]> owned(text);
+  return owned ? std::string(owned.get()) : std::string();
+}
 
 std::string withoutTrailingNewlines(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -69,9 +69,9 @@ class TesseractRecognizer : public Recognizer {
     if (it->Empty(tesseract::RIL_TEXTLINE)) return out;
     do {
       ReadLine line;
-      line.text = withoutTrailingNewlines(EngineText{it->GetUTF8Text(tesseract::RIL_TEXTLINE)}.str());
+      line.text = withoutTrailingNewlines(taken(it->GetUTF8Text(tesseract::RIL_TEXTLINE)));
       do {
-        line.words.push_back({EngineText{it->GetUTF8Text(tesseract::RIL_WORD)}.str(),
+        line.words.push_back({taken(it->GetUTF8Text(tesseract::RIL_WORD)),
                               it->Confidence(tesseract::RIL_WORD)});
         if (it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD)) break;
       } while (it->Next(tesseract::RIL_WORD));
