@@ -24,21 +24,9 @@ tool="$root/bench/tcp_tool.py"
 command -v socat >/dev/null || { echo "fernway_relay.sh: socat is missing; run scripts/setup.sh" >&2; exit 1; }
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/fernway-bench-XXXXXX")"
-pids=()
-cleanup() {
-  exec 3>&-
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  "$root/fernway/testing/headscale.sh" stop "$work/headscale" || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-background() { "$@" >>"$work/background.log" 2>&1 & pids+=($!); }
+source "$root/fernway/testing/mesh.sh"
+mesh_start "$(mktemp -d "${TMPDIR:-/tmp}/fernway-bench-XXXXXX")"
+work=$mesh_work
 
 # The relay's local leg on its own: fernway's accept loop and relay, built
 # from the same sources as the program.
@@ -48,35 +36,23 @@ g++ -std=c++20 -O2 -DNDEBUG -I"$root/fernway" "$root/bench/relay_leg.cc" "$root/
 sink=$(free_port) greet=$(free_port) echo_port=$(free_port)
 socat_sink=$(free_port) socat_greet=$(free_port)
 dial_sink=$(free_port) dial_greet=$(free_port) dial_echo=$(free_port)
-background python3 "$tool" sink "127.0.0.1:$sink"
-background python3 "$tool" greet "127.0.0.1:$greet"
-background python3 "$tool" echo "127.0.0.1:$echo_port"
-background socat "TCP-LISTEN:$socat_sink,bind=127.0.0.1,fork,reuseaddr" "TCP:127.0.0.1:$sink"
-background socat "TCP-LISTEN:$socat_greet,bind=127.0.0.1,fork,reuseaddr" "TCP:127.0.0.1:$greet"
-background socat "UNIX-LISTEN:$work/socat.sock,fork" "TCP:127.0.0.1:$sink"
-background "$work/relay_leg" "$work/leg.sock" "127.0.0.1:$sink"
-background "$work/relay_leg" "$work/leg_echo.sock" "127.0.0.1:$echo_port"
-leg=$!
+mesh_background python3 "$tool" sink "127.0.0.1:$sink"
+mesh_background python3 "$tool" greet "127.0.0.1:$greet"
+mesh_background python3 "$tool" echo "127.0.0.1:$echo_port"
+mesh_background socat "TCP-LISTEN:$socat_sink,bind=127.0.0.1,fork,reuseaddr" "TCP:127.0.0.1:$sink"
+mesh_background socat "TCP-LISTEN:$socat_greet,bind=127.0.0.1,fork,reuseaddr" "TCP:127.0.0.1:$greet"
+mesh_background socat "UNIX-LISTEN:$work/socat.sock,fork" "TCP:127.0.0.1:$sink"
+mesh_background "$work/relay_leg" "$work/leg.sock" "127.0.0.1:$sink"
+mesh_background "$work/relay_leg" "$work/leg_echo.sock" "127.0.0.1:$echo_port"
+leg=${mesh_pids[-1]}
 
-{ read -r url; read -r key; } < <("$root/fernway/testing/headscale.sh" start "$work/headscale")
-[ -n "$key" ] || { echo "fernway_relay.sh: the control server did not start" >&2; exit 1; }
-export TS_DEBUG_USE_DERP_HTTP=1 TS_AUTHKEY="$key"
-mkfifo "$work/input"
-"$fernway" -name office -control "$url" -dir "$work/office" \
-  -expose "8610=127.0.0.1:$sink,8611=127.0.0.1:$greet,8612=127.0.0.1:$echo_port" \
-  <"$work/input" >"$work/office.out" 2>"$work/office.err" &
-office=$!
-pids+=($office)
-"$fernway" -name laptop -control "$url" -dir "$work/laptop" \
-  -dial "127.0.0.1:$dial_sink=office:8610,127.0.0.1:$dial_greet=office:8611,127.0.0.1:$dial_echo=office:8612" \
-  <"$work/input" >"$work/laptop.out" 2>"$work/laptop.err" &
-laptop=$!
-pids+=($laptop)
-exec 3>"$work/input"
-for node in office laptop; do
-  for ((i = 0; i < 1200; i++)); do [ -s "$work/$node.out" ] && break; sleep 0.1; done
-  grep -q '^READY ' "$work/$node.out" || { echo "$node: $(cat "$work/$node.out")" >&2; cat "$work/$node.err" >&2; exit 1; }
-done
+mesh_node office "$fernway" \
+  -expose "8610=127.0.0.1:$sink,8611=127.0.0.1:$greet,8612=127.0.0.1:$echo_port"
+office=$mesh_pid
+mesh_node laptop "$fernway" \
+  -dial "127.0.0.1:$dial_sink=office:8610,127.0.0.1:$dial_greet=office:8611,127.0.0.1:$dial_echo=office:8612"
+laptop=$mesh_pid
+mesh_ready office laptop >&2
 for ((i = 0; i < 100; i++)); do [ -S "$work/leg.sock" ] && [ -S "$work/leg_echo.sock" ] && [ -S "$work/socat.sock" ] && break; sleep 0.1; done
 
 # The first connection between two nodes sets up their path; keep it out of
