@@ -91,6 +91,14 @@ bool resolve(const std::string& address, bool passive, AddressList* list, std::s
   return true;
 }
 
+// A socket for one resolved address; -1 with the reason kept in
+// *first_error when it is the first failure.
+int open_socket(const addrinfo* a, std::string* first_error) {
+  int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+  if (fd < 0 && first_error->empty()) *first_error = os_error("socket", errno);
+  return fd;
+}
+
 // A connect cut short by a signal goes on in the background: wait for it.
 int finish_connect(int fd) {
   pollfd p{fd, POLLOUT, 0};
@@ -131,11 +139,8 @@ std::unique_ptr<Listener> tcp_listen(const std::string& address, std::string* er
   if (!resolve(address, true, &list, error)) return nullptr;
   std::string first_error;
   for (addrinfo* a = list.head; a; a = a->ai_next) {
-    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      if (first_error.empty()) first_error = os_error("socket", errno);
-      continue;
-    }
+    int fd = open_socket(a, &first_error);
+    if (fd < 0) continue;
     // A listening port must be free again as soon as the process that held it
     // is gone, even while its last connections linger in TIME_WAIT, so that a
     // restart can listen at once; two live listeners still collide.
@@ -171,11 +176,8 @@ int tcp_connect(const std::string& address, std::string* error) {
   }
   std::string first_error;
   for (addrinfo* a = list.head; a; a = a->ai_next) {
-    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      if (first_error.empty()) first_error = os_error("socket", errno);
-      continue;
-    }
+    int fd = open_socket(a, &first_error);
+    if (fd < 0) continue;
     int code = connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
     if (code == EINTR) code = finish_connect(fd);
     if (code == 0) return fd;
