@@ -70,26 +70,53 @@ class PopplerPage final : public PdfPage {
 
  private:
   std::optional<Image> draw(int width, int height) const {
-    // Poppler draws the crop box, turned by the page's rotation; the
-    // resolutions are chosen so that this displayed box fills exactly
-    // width x height pixels. For the usual page the crop box is the media
-    // box, so this is the media box as displayed.
+    // Poppler draws the crop box only. Drawn at the scale that makes the
+    // displayed media box fill width x height, and shifted to where the crop
+    // box sits inside the media box, it lands in place on a bitmap of the
+    // whole media box; what lies outside the crop box stays blank. For the
+    // usual page the two boxes are one.
+    const poppler::rectf media = page_->page_rect(poppler::media_box);
     const poppler::rectf crop = page_->page_rect(poppler::crop_box);
-    double shownWidth = std::fabs(crop.width());
-    double shownHeight = std::fabs(crop.height());
-    if (rotation() % 180 != 0) std::swap(shownWidth, shownHeight);
+    // The crop box's margins inside the media box, as the unturned page
+    // shows them (PDF's y runs upward, the image's downward).
+    const double marginLeft = crop.x() - media.x();
+    const double marginRight = media.x() + media.width() - (crop.x() + crop.width());
+    const double marginTop = media.y() + media.height() - (crop.y() + crop.height());
+    const double marginBottom = crop.y() - media.y();
+    double shownWidth = media.width();
+    double shownHeight = media.height();
+    double shownLeft = marginLeft;
+    double shownTop = marginTop;
+    switch (rotation()) {  // turned clockwise
+      case 90:
+        std::swap(shownWidth, shownHeight);
+        shownLeft = marginBottom;
+        shownTop = marginLeft;
+        break;
+      case 180:
+        shownLeft = marginRight;
+        shownTop = marginBottom;
+        break;
+      case 270:
+        std::swap(shownWidth, shownHeight);
+        shownLeft = marginTop;
+        shownTop = marginRight;
+        break;
+    }
     if (!(shownWidth > 0) || !(shownHeight > 0)) return std::nullopt;
     const double xres = 72.0 * width / shownWidth;
     const double yres = 72.0 * height / shownHeight;
+    const int sliceX = -static_cast<int>(std::lround(shownLeft * xres / 72.0));
+    const int sliceY = -static_cast<int>(std::lround(shownTop * yres / 72.0));
 
     poppler::page_renderer renderer;
     renderer.set_image_format(poppler::image::format_gray8);
     renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
     renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-    // Asking for the slice 0, 0, width, height fixes the pixel size whatever
+    // Asking for a slice of width x height fixes the pixel size whatever
     // rounding the resolutions suffer.
-    const poppler::image drawn =
-        renderer.render_page(page_.get(), xres, yres, 0, 0, width, height, poppler::rotate_0);
+    const poppler::image drawn = renderer.render_page(page_.get(), xres, yres, sliceX, sliceY,
+                                                      width, height, poppler::rotate_0);
     if (!drawn.is_valid() || drawn.format() != poppler::image::format_gray8) return std::nullopt;
     if (drawn.width() != width || drawn.height() != height) return std::nullopt;
 

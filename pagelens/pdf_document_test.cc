@@ -160,20 +160,37 @@ TEST(PdfPage, DrawsTheDisplayedPageAtExactlyTheAskedSize) {
   }
 }
 
-TEST(PdfPage, FillsTheAskedSizeWhenTheCropBoxIsSmaller) {
-  // Poppler draws the crop box only; it is stretched over the whole bitmap.
-  TempDir dir;
-  const auto document = openPdf(dir.write(
-      "cropped.pdf", makePdf({{200, 100, 90, topLeftSquare(100), "/CropBox [0 50 100 100]"}})));
-  ASSERT_NE(document, nullptr);
-  const auto page = document->pageAt(0);
-  ASSERT_NE(page, nullptr);
-  EXPECT_DOUBLE_EQ(page->mediaBox().width, 200);
-  const auto image = page->bitmap(200, 400);
-  ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->width, 200);
-  EXPECT_EQ(image->height, 400);
-  EXPECT_LT(patchGrey(*image, 0.9, 0.1), 40) << "the square is not top-right";
+TEST(PdfPage, PlacesASmallerCropBoxWhereItSitsInTheMediaBox) {
+  // The crop box is the media box's top-left quarter; the square sits in its
+  // top-left corner. Turned a quarter clockwise, the corner goes top right,
+  // and the square keeps its size: a fifth of the displayed width.
+  struct Case {
+    int rotate;
+    double squareX, squareY;  // inside the square
+    double clearX, clearY;    // inside the crop box, beside the square
+  };
+  const Case cases[] = {
+      {0, 0.05, 0.1, 0.05, 0.3},
+      {90, 0.9, 0.05, 0.7, 0.05},
+      {180, 0.95, 0.9, 0.95, 0.7},
+      {270, 0.1, 0.95, 0.3, 0.95},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotate);
+    TempDir dir;
+    const auto document = openPdf(dir.write(
+        "cropped.pdf",
+        makePdf({{200, 100, c.rotate, topLeftSquare(100), "/CropBox [0 50 100 100]"}})));
+    ASSERT_NE(document, nullptr);
+    const auto page = document->pageAt(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_DOUBLE_EQ(page->mediaBox().width, 200);
+    const bool sideways = c.rotate % 180 != 0;
+    const auto image = page->bitmap(sideways ? 200 : 400, sideways ? 400 : 200);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_LT(patchGrey(*image, c.squareX, c.squareY), 40) << "the square is not in its corner";
+    EXPECT_GT(patchGrey(*image, c.clearX, c.clearY), 215) << "the square is stretched";
+  }
 }
 
 TEST(PdfPage, RefusesAnEmptySize) {
