@@ -18,7 +18,6 @@ namespace {
 
 using testkit::makePdf;
 using testkit::pagelensBinary;
-using testkit::PdfPageSpec;
 using testkit::runProgram;
 using testkit::TempDir;
 
