@@ -176,7 +176,9 @@ int count(const std::string& text, const std::string& what) {
 
 // Waits until `process` has logged `what` at least `times` times in all.
 std::string wait_for_log(Process& process, const std::string& what, int times) {
-  for (int i = 0; i < 600 && count(process.err(), what) < times; ++i) std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 600 && count(process.err(), what) < times; ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
   return process.err();
 }
 

@@ -43,8 +43,8 @@ std::optional<std::string> setup_rules(MeshNode& node, const std::string& expose
     std::optional<Rule> rule = cut(text, kExposeOption, &error);
     if (!rule) return error;
     std::unique_ptr<Listener> listener = node.listen(":" + rule->listen, &error);
-    if (!listener || !start_accepting(std::move(listener),
-                                      std::make_shared<TcpConnector>(rule->target), &error)) {
+    auto connector = std::make_shared<TcpConnector>(rule->target);
+    if (!listener || !start_accepting(std::move(listener), std::move(connector), &error)) {
       return std::string(kMeshListenFailed) + rule->listen + std::string(kCannotListen) + error;
     }
   }
@@ -52,8 +52,8 @@ std::optional<std::string> setup_rules(MeshNode& node, const std::string& expose
     std::optional<Rule> rule = cut(text, kDialOption, &error);
     if (!rule) return error;
     std::unique_ptr<Listener> listener = tcp_listen(rule->listen, &error);
-    if (!listener || !start_accepting(std::move(listener),
-                                      std::make_shared<MeshConnector>(node, rule->target), &error)) {
+    auto connector = std::make_shared<MeshConnector>(node, rule->target);
+    if (!listener || !start_accepting(std::move(listener), std::move(connector), &error)) {
       return std::string(kLocalListenFailed) + rule->listen + std::string(kCannotListen) + error;
     }
   }

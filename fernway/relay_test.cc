@@ -203,7 +203,8 @@ TEST(Relay, CarriesBytesIntactBothWaysAtOnce) {
   const std::string down = random_bytes(8 << 20, 2);
   auto client_sent = std::async(std::launch::async, [&] { return write_all(rig.client(), up); });
   auto server_sent = std::async(std::launch::async, [&] { return write_all(rig.server(), down); });
-  auto at_server = std::async(std::launch::async, [&] { return read_exactly(rig.server(), up.size()); });
+  auto at_server =
+      std::async(std::launch::async, [&] { return read_exactly(rig.server(), up.size()); });
   std::string at_client = read_exactly(rig.client(), down.size());
   EXPECT_TRUE(client_sent.get());
   EXPECT_TRUE(server_sent.get());
