@@ -22,20 +22,24 @@ size_t characters(const std::string& text) {
 
 }  // namespace
 
+bool isConfident(const std::vector<ReadWord>& words, double minConfidence) {
+  double weighted = 0;
+  size_t chars = 0;
+  for (const ReadWord& word : words) {
+    const size_t n = characters(word.text);
+    weighted += word.confidence * static_cast<double>(n);
+    chars += n;
+  }
+  return chars > 0 && weighted / static_cast<double>(chars) >= minConfidence;
+}
+
 std::string confidentText(const std::vector<ReadLine>& lines, double minConfidence) {
   std::string out;
   bool first = true;
   for (const ReadLine& line : lines) {
-    double weighted = 0;
-    size_t chars = 0;
-    for (const ReadWord& word : line.words) {
-      const size_t n = characters(word.text);
-      weighted += word.confidence * static_cast<double>(n);
-      chars += n;
-    }
     // Garbage read from text in the wrong orientation still has the odd
     // confident word; judged line by line it falls away as a whole.
-    if (chars == 0 || weighted / static_cast<double>(chars) < minConfidence) continue;
+    if (!isConfident(line.words, minConfidence)) continue;
     if (!first) out += '\n';
     out += line.text;
     first = false;

@@ -22,16 +22,6 @@ constexpr const char* kTessdata = "/usr/share/tesseract-ocr/5/tessdata";
 constexpr const char* kLanguages = "jpn+eng";
 constexpr int kPixelsPerInch = 144;
 
-// Lines whose character-weighted mean word confidence falls below this are
-// dropped. Measured on the first pages of thirty real PDFs and on our own pages
-// read in all four orientations: right readings put nearly all their text in
-// lines of 80 and more, and what fell between 65 and 70 was itself half
-// garbled; wrong readings stay below 55 with the odd line up to 64 (one of 78
-// characters) or, on tables and forms, up to 80 (at most 20 characters left
-// then). At 70 no wrong reading keeps the 40 characters that would stop the
-// other orientations from being tried.
-constexpr double kMinLineConfidence = 70;
-
 // A text the engine allocated with new[], taken over; null reads as empty.
 std::string taken(char* text) {
   const std::unique_ptr<char[]> owned(text);
@@ -54,7 +44,7 @@ class TesseractRecognizer : public Recognizer {
                             ? engine_->read(image, tesseract::PSM_AUTO)
                             : engine_->read(turn(image, orientation), tesseract::PSM_AUTO);
       if (!read) return {};
-      return confidentText(lines(), kMinLineConfidence);
+      return confidentText(lines(), minLineConfidence);
     } catch (...) {
       return {};
     }

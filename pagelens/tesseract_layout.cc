@@ -14,6 +14,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include "confident_text.h"
 #include "engine_line.h"
 #include "layout.h"
 #include "recognizer.h"
@@ -57,7 +58,8 @@ Heading headingOf(tesseract::Orientation orientation, tesseract::WritingDirectio
   return static_cast<Heading>((own + static_cast<int>(orientation)) % 4);
 }
 
-EngineLine lineAt(ResultIterator& it, std::string text) {
+// The line at `it`, its words as read and how confidently into `read`.
+EngineLine lineAt(ResultIterator& it, std::string text, std::vector<ReadWord>& read) {
   EngineLine line;
   line.text = std::move(text);
   line.box = boxAt(it, tesseract::RIL_TEXTLINE);
@@ -75,6 +77,8 @@ EngineLine lineAt(ResultIterator& it, std::string text) {
   do {
     EngineWord word;
     word.box = boxAt(it, tesseract::RIL_WORD);
+    read.push_back(
+        {textAt(it, tesseract::RIL_WORD).value_or(""), it.Confidence(tesseract::RIL_WORD)});
     if (!it.Empty(tesseract::RIL_SYMBOL)) {
       do {
         word.symbols.push_back(
@@ -129,7 +133,13 @@ std::vector<EngineLine> linesOfLastReading(TesseractEngine& engine) {
     if (!text || count(*text) == 0) continue;
     // The walk over the line's words stops on its last word, so the next
     // step by line still goes to the line after this one.
-    lines.push_back(lineAt(*it, std::move(*text)));
+    std::vector<ReadWord> read;
+    EngineLine line = lineAt(*it, std::move(*text), read);
+    // What the engine cannot read it still returns, as lines of garbage that
+    // run any way; a column of boxed entries it could not read outvoted the
+    // one real line of its page and turned the page sideways. Held to the
+    // plain-text run's rule, such a page keeps only what was really read.
+    if (isConfident(read, minLineConfidence)) lines.push_back(std::move(line));
   } while (it->Next(tesseract::RIL_TEXTLINE));
   return lines;
 }

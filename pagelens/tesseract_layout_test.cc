@@ -207,6 +207,20 @@ TEST(TesseractLayout, PlacesTheEndsOfJapaneseLinesAtTheirEndsInEveryDirection) {
   }
 }
 
+// The engine reads the heading but none of the small boxed entries under it,
+// which it turns into garbage lines, most of them running down the page:
+// counted, they would turn this upright page a quarter turn.
+TEST(TesseractLayout, LeavesOutWhatItCouldNotReadRatherThanTurnThePage) {
+  const std::unique_ptr<LayoutReader> reader = makeLayoutReader();
+  ASSERT_NE(reader, nullptr);
+  const std::optional<Image> image = firstPageOf("contents");
+  ASSERT_TRUE(image.has_value());
+  const Layout layout = reader->readLayout(*image);
+  expectWellFormed(layout);
+  EXPECT_EQ(angleOf(layout.votes), 0) << layout.text;
+  EXPECT_NE(layout.text.find("Contents"), std::string::npos) << layout.text;
+}
+
 TEST(TesseractLayout, ShortAndEmptyPagesStillGiveALayout) {
   const std::unique_ptr<LayoutReader> reader = makeLayoutReader();
   ASSERT_NE(reader, nullptr);
