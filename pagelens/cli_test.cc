@@ -20,7 +20,7 @@ using testkit::pagelensBinary;
 using testkit::runProgram;
 using testkit::TempDir;
 
-const std::string sharedPdfs = PAGELENS_SHARED_PDFS;
+const std::string fixtures = PAGELENS_FIXTURES;
 const std::string samplePdf = std::string(PAGELENS_SOURCE_DIR) + "/sample/sample.pdf";
 const std::string usage(usageMessage);
 const std::string cannotOpen(cannotOpenMessage);
@@ -84,7 +84,7 @@ TEST(Cli, ReportsAPdfItCannotOpen) {
       {{dir.path().string()}, "", cannotOpen, 3},
       {{notPdf}, "", cannotOpen, 3},
       {{noise}, "", cannotOpen, 3},
-      {{sharedPdfs + "/libreoffice-writer-password.pdf"}, "", cannotOpen, 3},
+      {{fixtures + "/locked.pdf"}, "", cannotOpen, 3},
       // Not an option, so a path: the sample after it is never read.
       {{"--help"}, "", cannotOpen, 3},
       {{"--help", samplePdf}, "", cannotOpen, 3},

@@ -20,7 +20,7 @@ using testkit::makePdf;
 using testkit::PdfPageSpec;
 using testkit::TempDir;
 
-const std::string sharedPdfs = PAGELENS_SHARED_PDFS;
+const std::string fixtures = PAGELENS_FIXTURES;
 
 // A black square of side 20 in the page's top-left corner (PDF space has its
 // origin bottom-left), so where it lands shows how the page was turned.
@@ -64,7 +64,7 @@ TEST(OpenPdf, GivesNoneForWhatIsNotAnOpenablePdf) {
       noisy,
       headerOnly,
       fifo,  // not a regular file: must not block waiting for a writer
-      sharedPdfs + "/libreoffice-writer-password.pdf",
+      fixtures + "/locked.pdf",
   };
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);
@@ -203,19 +203,20 @@ TEST(PdfPage, RefusesAnEmptySize) {
   EXPECT_FALSE(page->bitmap(10, -1).has_value());
 }
 
-TEST(PdfPage, DrawsTheRotatedPagesOfARealDocument) {
-  const auto document = openPdf(sharedPdfs + "/habibi-rotated.pdf");
+TEST(PdfPage, DrawsTheRotatedPagesOfAGeneratedDocument) {
+  const auto document = openPdf(fixtures + "/bench.pdf");
   ASSERT_NE(document, nullptr);
-  ASSERT_EQ(document->pageCount(), 4);
-  const int expectedRotation[] = {90, 180, 270, 0};
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(document->pageCount(), 10);
+  const int expectedRotation[] = {0, 0, 0, 0, 90, 180, 270, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     const auto page = document->pageAt(i);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->rotation(), expectedRotation[i]);
     const PageSize box = page->mediaBox();
-    EXPECT_NEAR(box.width, 595.276, 0.01);
-    EXPECT_NEAR(box.height, 841.89, 0.01);
+    const bool drawnSideways = i == 7 || i == 8;  // landscape sheets, text turned in the content
+    EXPECT_DOUBLE_EQ(box.width, drawnSideways ? 842 : 595);
+    EXPECT_DOUBLE_EQ(box.height, drawnSideways ? 595 : 842);
     const bool sideways = page->rotation() % 180 != 0;
     const int width = static_cast<int>(2 * (sideways ? box.height : box.width));
     const int height = static_cast<int>(2 * (sideways ? box.width : box.height));
@@ -260,8 +261,8 @@ TEST(PdfDocument, SurvivesDamagedFiles) {
     for (int k = 0; k < 8; ++k) damaged[random() % damaged.size()] = static_cast<char>(random());
     exercise(dir.write("flipped.pdf", damaged));
   }
-  // A real document cut in half.
-  std::ifstream real(sharedPdfs + "/pdflatex-4-pages.pdf", std::ios::binary);
+  // A document of compressed streams and embedded fonts cut in half.
+  std::ifstream real(fixtures + "/bench.pdf", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(real)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
   exercise(dir.write("real-cut.pdf", bytes.substr(0, bytes.size() / 2)));

@@ -124,7 +124,7 @@ bool running(const std::string& argument) {
 TEST(PlainRun, PageThatNeverFinishesDrawingIsAnEmptyEntry) {
   testkit::TempDir dir;
   const std::string stuck =
-      dir.write("never-drawn.pdf", readFile(std::string(PAGELENS_SHARED_PDFS) + "/shared-unnamed-field.pdf"));
+      dir.write("never-drawn.pdf", readFile(std::string(PAGELENS_SOURCE_DIR) + "/fixtures/never-drawn.pdf"));
   const auto result = runProgram(pagelensBinary(), {stuck, "--pages", "1,2"}, std::nullopt, {}, 300s);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0);
