@@ -22,8 +22,8 @@ using testkit::TempDir;
 
 const std::string fixtures = PAGELENS_FIXTURES;
 const std::string samplePdf = std::string(PAGELENS_SOURCE_DIR) + "/sample/sample.pdf";
-const std::string usage(usageMessage);
-const std::string cannotOpen(cannotOpenMessage);
+const std::string usage(kUsageMessage);
+const std::string cannotOpen(kCannotOpenMessage);
 
 struct Expected {
   std::vector<std::string> arguments;

@@ -28,7 +28,7 @@ struct ReadLine {
 // right lines on our pages turned each of the four ways scored 86 and more,
 // and the garbage that outvoted the one real line of pages the engine could
 // not read 8 to 67.
-inline constexpr double minLineConfidence = 70;
+inline constexpr double kMinLineConfidence = 70;
 
 // Whether the mean confidence of `words`, each weighted by its number of
 // Unicode scalars other than spaces, is at least minConfidence. False when the

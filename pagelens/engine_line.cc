@@ -9,7 +9,7 @@ namespace {
 
 // A character's box and its word's box are both cut from the same binarised
 // image, but the word's may leave out a stray pixel row of a neighbour's.
-constexpr int slackPixels = 2;
+constexpr int kSlackPixels = 2;
 
 // Pixel edges, top-left origin, in fractions of a pixel.
 struct Edges {
@@ -28,8 +28,8 @@ struct PlacedCharacter {
 bool isRealBox(const PixelBox& box) { return box.right > box.left && box.bottom > box.top; }
 
 bool liesWithin(const PixelBox& inner, const PixelBox& outer) {
-  return inner.left >= outer.left - slackPixels && inner.top >= outer.top - slackPixels &&
-         inner.right <= outer.right + slackPixels && inner.bottom <= outer.bottom + slackPixels;
+  return inner.left >= outer.left - kSlackPixels && inner.top >= outer.top - kSlackPixels &&
+         inner.right <= outer.right + kSlackPixels && inner.bottom <= outer.bottom + kSlackPixels;
 }
 
 Edges edgesOf(const PixelBox& box) {

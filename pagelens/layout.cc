@@ -10,7 +10,7 @@ namespace {
 
 // A line needs this many characters before the positions of its first and last
 // ones say anything about the way it runs.
-constexpr std::size_t minVotingCharacters = 3;
+constexpr std::size_t kMinVotingCharacters = 3;
 
 double midX(const NormalBox& box) { return (box.minX + box.maxX) / 2; }
 double midY(const NormalBox& box) { return (box.minY + box.maxY) / 2; }
@@ -25,7 +25,7 @@ Heading headingOf(double dx, double dy) {
 
 std::optional<Heading> headingOf(const Candidate& candidate, double width, double height) {
   const std::vector<std::size_t> starts = characterStarts(candidate.text);
-  if (starts.size() < minVotingCharacters || !candidate.boxOf) return std::nullopt;
+  if (starts.size() < kMinVotingCharacters || !candidate.boxOf) return std::nullopt;
   const std::optional<NormalBox> first = candidate.boxOf(0, starts[1]);
   if (!first) return std::nullopt;
   const std::optional<NormalBox> last = candidate.boxOf(starts.back(), candidate.text.size());

@@ -32,13 +32,13 @@ std::string withEscapedSolidus(const std::string& json) {
 
 std::string serialised(const Layout& layout, bool boxes) {
   nlohmann::json record = nlohmann::json::object();
-  record[std::string(angleKey)] = angleOf(layout.votes);
-  record[std::string(textKey)] = layout.text;
+  record[std::string(kAngleKey)] = angleOf(layout.votes);
+  record[std::string(kTextKey)] = layout.text;
   if (boxes) {
     nlohmann::json lines = nlohmann::json::array();
     for (const LineEntry& line : layout.lines)
       lines.push_back({line.text, line.left, line.top, line.right, line.bottom});
-    record[std::string(linesKey)] = std::move(lines);
+    record[std::string(kLinesKey)] = std::move(lines);
   }
   // Text that is not UTF-8 has its bad bytes replaced by U+FFFD rather than
   // losing the record; doubles are written in the shortest form that reads
@@ -51,7 +51,7 @@ std::string recordOf(const Layout& layout, bool boxes) {
     return serialised(layout, boxes);
   } catch (const std::exception&) {
     // Only running out of memory gets here; the page still gets its line.
-    return std::string(fallbackRecord);
+    return std::string(kFallbackRecord);
   }
 }
 
@@ -64,7 +64,7 @@ void runLayout(const PdfDocument& document, int64_t maxPages, bool boxes, Layout
     const std::unique_ptr<PdfPage> page = document.pageAt(i);
     const std::optional<Image> image = page ? render(*page) : std::nullopt;
     // No flush: the stream's own buffering decides when records reach the host.
-    out << (image ? recordOf(reader.readLayout(*image), boxes) : std::string(fallbackRecord))
+    out << (image ? recordOf(reader.readLayout(*image), boxes) : std::string(kFallbackRecord))
         << '\n';
   }
 }

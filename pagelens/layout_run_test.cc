@@ -204,8 +204,8 @@ TEST(RunLayout, PagesThatCannotBeHadOrRenderedGetTheFallbackRecord) {
     SCOPED_TRACE(boxes);
     FakeLayoutReader reader;
     reader.say(4, Layout{"ok", {}, {}});
-    const std::string expected = std::string(fallbackRecord) + "\n" + std::string(fallbackRecord) +
-                                 "\n" + std::string(fallbackRecord) + "\n" +
+    const std::string expected = std::string(kFallbackRecord) + "\n" + std::string(kFallbackRecord) +
+                                 "\n" + std::string(kFallbackRecord) + "\n" +
                                  (boxes ? R"({"angle":0,"lines":[],"text":"ok"})"
                                         : R"({"angle":0,"text":"ok"})") +
                                  "\n";

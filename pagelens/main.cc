@@ -56,26 +56,26 @@ int main(int argc, char** argv) {
   const Decision decision = decide(settings);
   switch (decision.action) {
     case Action::usage:
-      finish(STDERR_FILENO, usageMessage, statusUsage);
+      finish(STDERR_FILENO, kUsageMessage, kStatusUsage);
     case Action::angleCheck:
     case Action::pickCheck:
-      finish(STDOUT_FILENO, decision.output, statusOk);
+      finish(STDOUT_FILENO, decision.output, kStatusOk);
     case Action::run:
       break;
   }
 
   const std::unique_ptr<PdfDocument> document = openPdf(settings.path);
-  if (!document) finish(STDERR_FILENO, cannotOpenMessage, statusCannotOpen);
+  if (!document) finish(STDERR_FILENO, kCannotOpenMessage, kStatusCannotOpen);
 
   if (settings.layout) {
     const std::unique_ptr<LayoutReader> engine = makeLayoutReader();
     NoLayoutReader none;
     runLayout(*document, settings.maxPages, settings.boxes, engine ? *engine : none, std::cout);
     std::cout.flush();
-    std::exit(statusOk);
+    std::exit(kStatusOk);
   }
   const std::unique_ptr<Recognizer> engine = makeRecognizer();
   NoRecognizer none;
   finish(STDOUT_FILENO, runText(*document, settings.only, settings.maxPages, engine ? *engine : none),
-         statusOk);
+         kStatusOk);
 }

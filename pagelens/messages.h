@@ -6,26 +6,26 @@
 // place: the messages on standard error and the exit statuses.
 namespace pagelens {
 
-inline constexpr std::string_view usageMessage =
+inline constexpr std::string_view kUsageMessage =
     "使い方: pagelens <PDF> [--pages 1,3,5] [--max-pages N]\n";
-inline constexpr std::string_view cannotOpenMessage = "PDF を開けません\n";
+inline constexpr std::string_view kCannotOpenMessage = "PDF を開けません\n";
 
 // A run or a self-check finished.
-inline constexpr int statusOk = 0;
+inline constexpr int kStatusOk = 0;
 // No PDF named and no self-check asked for.
-inline constexpr int statusUsage = 2;
+inline constexpr int kStatusUsage = 2;
 // The named file could not be opened as a PDF.
-inline constexpr int statusCannotOpen = 3;
+inline constexpr int kStatusCannotOpen = 3;
 
 // Between two page texts of the plain-text run, and after the last one.
-inline constexpr std::string_view pageSeparator = "\f";
-inline constexpr std::string_view outputEnd = "\n";
+inline constexpr std::string_view kPageSeparator = "\f";
+inline constexpr std::string_view kOutputEnd = "\n";
 
 // The layout run's page record: its keys, and the whole record written for a
 // page that cannot be had or rendered (never with "lines").
-inline constexpr std::string_view angleKey = "angle";
-inline constexpr std::string_view textKey = "text";
-inline constexpr std::string_view linesKey = "lines";
-inline constexpr std::string_view fallbackRecord = R"({"angle":0,"text":""})";
+inline constexpr std::string_view kAngleKey = "angle";
+inline constexpr std::string_view kTextKey = "text";
+inline constexpr std::string_view kLinesKey = "lines";
+inline constexpr std::string_view kFallbackRecord = R"({"angle":0,"text":""})";
 
 }  // namespace pagelens

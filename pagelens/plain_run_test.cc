@@ -143,9 +143,9 @@ TEST(PlainRun, DamagedFilesEndNormally) {
     const auto result = runProgram(pagelensBinary(), {fixture(name)}, std::nullopt, {}, 300s);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
-    if (result.status == statusCannotOpen) {
+    if (result.status == kStatusCannotOpen) {
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err, cannotOpenMessage);
+      EXPECT_EQ(result.err, kCannotOpenMessage);
     } else {
       EXPECT_EQ(result.status, 0);
       EXPECT_EQ(result.err, "");

@@ -91,10 +91,10 @@ std::size_t pick(std::span<const int64_t> values) {
 }
 
 int64_t angleOf(std::span<const int64_t> votes) {
-  static constexpr std::array<int64_t, 4> angleTable = {0, 270, 180, 90};
+  static constexpr std::array<int64_t, 4> kAngles = {0, 270, 180, 90};
   std::array<int64_t, 4> four{};
   for (std::size_t i = 0; i < four.size() && i < votes.size(); ++i) four[i] = votes[i];
-  return angleTable[pick(four)];
+  return kAngles[pick(four)];
 }
 
 }  // namespace pagelens

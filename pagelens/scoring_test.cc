@@ -10,8 +10,8 @@
 namespace pagelens {
 namespace {
 
-constexpr int64_t maxValue = std::numeric_limits<int64_t>::max();
-constexpr int64_t minValue = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMaxValue = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMinValue = std::numeric_limits<int64_t>::min();
 
 TEST(Count, SkipsWhiteSpaceAndLineBreaksOnly) {
   const struct {
@@ -75,11 +75,11 @@ TEST(Pick, FindsTheFirstLargest) {
       {{-5, -2}, 1},
       {{5, 20, 20, 3}, 1},
       {{0, 0, 0, 0}, 0},
-      {{minValue, maxValue}, 1},
-      {{maxValue, minValue, maxValue}, 0},
-      {{minValue, minValue + 1}, 1},
-      {{maxValue - 1, maxValue}, 1},
-      {{-1, minValue}, 0},
+      {{kMinValue, kMaxValue}, 1},
+      {{kMaxValue, kMinValue, kMaxValue}, 0},
+      {{kMinValue, kMinValue + 1}, 1},
+      {{kMaxValue - 1, kMaxValue}, 1},
+      {{-1, kMinValue}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.values));
@@ -103,9 +103,9 @@ TEST(AngleOf, MapsTheWinningDirectionThroughTheTable) {
       {{0, 0, 0, 1}, 90},
       {{0, 0, 0, 0, 50}, 0},
       {{-1, -1, -1}, 90},  // the filled-in zero beats every negative vote
-      {{minValue, minValue, maxValue, maxValue}, 180},
-      {{maxValue - 1, maxValue}, 270},
-      {{minValue, minValue + 1, minValue, minValue}, 270},
+      {{kMinValue, kMinValue, kMaxValue, kMaxValue}, 180},
+      {{kMaxValue - 1, kMaxValue}, 270},
+      {{kMinValue, kMinValue + 1, kMinValue, kMinValue}, 270},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.votes));

@@ -44,7 +44,7 @@ class TesseractRecognizer : public Recognizer {
                             ? engine_->read(image, tesseract::PSM_AUTO)
                             : engine_->read(turn(image, orientation), tesseract::PSM_AUTO);
       if (!read) return {};
-      return confidentText(lines(), minLineConfidence);
+      return confidentText(lines(), kMinLineConfidence);
     } catch (...) {
       return {};
     }

@@ -139,7 +139,7 @@ std::vector<EngineLine> linesOfLastReading(TesseractEngine& engine) {
     // run any way; a column of boxed entries it could not read outvoted the
     // one real line of its page and turned the page sideways. Held to the
     // plain-text run's rule, such a page keeps only what was really read.
-    if (isConfident(read, minLineConfidence)) lines.push_back(std::move(line));
+    if (isConfident(read, kMinLineConfidence)) lines.push_back(std::move(line));
   } while (it->Next(tesseract::RIL_TEXTLINE));
   return lines;
 }

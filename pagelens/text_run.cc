@@ -12,10 +12,10 @@ namespace {
 
 // An upright reading with this many scalars is trusted as it is; below it the
 // page may be on its side, and the other three orientations are read too.
-constexpr int64_t enoughText = 40;
+constexpr int64_t kEnoughText = 40;
 
 // In the order the candidates are read; ties go to the earlier one.
-constexpr std::array<Orientation, 3> otherOrientations = {Orientation::right, Orientation::left,
+constexpr std::array<Orientation, 3> kOtherOrientations = {Orientation::right, Orientation::left,
                                                           Orientation::down};
 
 std::vector<int64_t> targetsOf(const std::optional<std::vector<int64_t>>& only,
@@ -40,8 +40,8 @@ std::string readPage(const PdfDocument& document, int64_t index, Recognizer& rec
 
   std::vector<std::string> candidates{recognizer.recognize(*image, Orientation::up)};
   std::vector<int64_t> scores{count(candidates.front())};
-  if (scores.front() < enoughText) {
-    for (Orientation orientation : otherOrientations) {
+  if (scores.front() < kEnoughText) {
+    for (Orientation orientation : kOtherOrientations) {
       candidates.push_back(recognizer.recognize(*image, orientation));
       scores.push_back(count(candidates.back()));
     }
@@ -60,10 +60,10 @@ std::string runText(const PdfDocument& document, const std::optional<std::vector
 
   std::string output;
   for (std::size_t i = 0; i < limit; ++i) {
-    if (i > 0) output += pageSeparator;
+    if (i > 0) output += kPageSeparator;
     output += readPage(document, targets[i], recognizer);
   }
-  output += outputEnd;
+  output += kOutputEnd;
   return output;
 }
 

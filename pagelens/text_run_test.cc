@@ -18,10 +18,7 @@ using testkit::FakeRecognizer;
 using Call = FakeRecognizer::Call;
 using Pages = std::vector<std::optional<FakePdfPage::Spec>>;
 
-constexpr auto up = Orientation::up;
-constexpr auto right = Orientation::right;
-constexpr auto left = Orientation::left;
-constexpr auto down = Orientation::down;
+using enum Orientation;
 
 // A text of n scalars that all count, three bytes each, so a run that
 // measured bytes would decide differently.
