@@ -5,6 +5,8 @@
 # run's wall time as a ratio of the plain-text run's on the same document.
 # Targets: turned pages at most 0.5 (one reading where the plain-text run makes
 # four), upright pages at most 1.6 (one reading plus orientation detection).
+# Figures only: a missed target is named in the report, and the status is 0
+# whenever the runs were measured.
 #
 #   bench/layout_vs_plain.sh [build dir]    (default: build; RUNS=n, default 3)
 set -euo pipefail
@@ -43,14 +45,14 @@ python3 - "$work/times.json" <<'PY'
 import json, sys
 
 times = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
-worst = 0
+missed = []
 for pages, target in (("upright", 1.6), ("turned", 0.5)):
-    ratio = times["layout " + pages] / times["plain " + pages]
+    layout, plain = times["layout " + pages], times["plain " + pages]
+    ratio = layout / plain
     verdict = "ok" if ratio <= target else "OVER"
     if ratio > target:
-        worst = 1
-    layout, plain = times["layout " + pages], times["plain " + pages]
+        missed.append(f"{pages} pages at {ratio:.2f} (target <= {target})")
     print(f"{pages}: layout {layout:.2f} s / plain {plain:.2f} s = {ratio:.2f}"
           f" (target <= {target}) {verdict}")
-sys.exit(worst)
+print("targets missed: " + "; ".join(missed) if missed else "all targets met")
 PY

@@ -7,21 +7,23 @@
 #   ocrmypdf  ocrmypdf --force-ocr --rotate-pages --sidecar out.txt -l jpn+eng -j 1 (page N alone)
 # For each: wall and CPU time (the median of RUNS runs, except ocrmypdf's
 # single run), peak RSS (the largest process of the step), and the character
-# error rate against the page's ground truth. Then the whole
-# document once through pagelens and ocrmypdf. Figures only; nothing is asserted.
+# error rate against the page's ground truth (pagelens_cer, the measure the
+# tests use). Then the whole document once through pagelens and ocrmypdf.
+# Figures only; nothing is asserted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
 
 build=${BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_FERNWAY=OFF >/dev/null
-cmake --build "$build" --target pagelens pagelens_fixtures >/dev/null
+cmake --build "$build" --target pagelens pagelens_cer pagelens_fixtures >/dev/null
 pagelens="$PWD/$build/pagelens/pagelens"
+pagelensCer="$PWD/$build/pagelens/pagelens_cer"
 fixtures="$PWD/$build/pagelens/fixtures"
 pdf="$fixtures/bench.pdf"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cer() { /usr/bin/python3 bench/cer.py "$1" "$2"; }
+cer() { "$pagelensCer" "$1" "$2"; }
 calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
 
 # Runs a command under /usr/bin/time; prints "wall cpu rss_kb".

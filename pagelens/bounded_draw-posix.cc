@@ -49,9 +49,7 @@ class SharedBytes {
   } catch (...) {
     ::_exit(1);
   }
-  if (!image || image->width != width || image->height != height ||
-      image->pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
-    ::_exit(1);
+  if (!image || image->width != width || image->height != height || !image->isWhole()) ::_exit(1);
   std::memcpy(shared, image->pixels.data(), image->pixels.size());
   while (::write(done, &kDrawn, 1) < 0 && errno == EINTR) {
   }
@@ -63,8 +61,8 @@ class SharedBytes {
 bool awaitDrawn(int done, std::chrono::milliseconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd fd{done, POLLIN, 0};
     const int ready = ::poll(&fd, 1, static_cast<int>(left.count()));

@@ -1,5 +1,6 @@
 #include "bounded_draw.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
 
 #include "test_support.h"
 
@@ -20,7 +19,8 @@ using namespace std::chrono_literals;
 
 Image pattern(int width, int height) {
   Image image{width, height, std::vector<unsigned char>(static_cast<size_t>(width) * height)};
-  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<unsigned char>(i * 7);
+  for (size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = static_cast<unsigned char>(i * 7);
   return image;
 }
 
@@ -41,7 +41,10 @@ TEST(DrawBounded, FailedDrawingGivesNoImage) {
   const Case cases[] = {
       {"no image", [] { return std::optional<Image>(); }},
       {"another size", [] { return std::optional<Image>(pattern(40, 30)); }},
-      {"short pixels", [] { return std::optional<Image>(Image{40, 31, {1, 2, 3}}); }},
+      {"short pixels",
+       [] {
+         return std::optional<Image>(Image{40, 31, {1, 2, 3}});
+       }},
       {"throws", []() -> std::optional<Image> { throw std::runtime_error("drawing"); }},
       {"crashes", []() -> std::optional<Image> { std::abort(); }},
       {"exits", []() -> std::optional<Image> { std::_Exit(0); }},

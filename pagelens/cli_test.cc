@@ -9,21 +9,22 @@
 
 #include <gtest/gtest.h>
 
-#include "messages.h"
 #include "test_support.h"
 
 namespace pagelens {
 namespace {
 
+using testkit::fixture;
 using testkit::makePdf;
 using testkit::pagelensBinary;
 using testkit::runProgram;
 using testkit::TempDir;
 
-const std::string fixtures = PAGELENS_FIXTURES;
-const std::string samplePdf = std::string(PAGELENS_SOURCE_DIR) + "/sample/sample.pdf";
-const std::string usage(kUsageMessage);
-const std::string cannotOpen(kCannotOpenMessage);
+const std::string kSample = testkit::samplePdf();
+// Spelled out here rather than taken from the program, so a wrong byte in the
+// program's own copy shows.
+const std::string kUsage = "使い方: pagelens <PDF> [--pages 1,3,5] [--max-pages N]\n";
+const std::string kCannotOpen = "PDF を開けません\n";
 
 struct Expected {
   std::vector<std::string> arguments;
@@ -45,12 +46,12 @@ void expectRuns(const std::vector<Expected>& cases) {
 
 TEST(Cli, WritesTheUsageLineWithoutAPdf) {
   expectRuns({
-      {{}, "", usage, 2},
-      {{"--pages", "1,2"}, "", usage, 2},
-      {{"--layout", "--boxes", "--max-pages", "3"}, "", usage, 2},
-      {{""}, "", usage, 2},
+      {{}, "", kUsage, 2},
+      {{"--pages", "1,2"}, "", kUsage, 2},
+      {{"--layout", "--boxes", "--max-pages", "3"}, "", kUsage, 2},
+      {{""}, "", kUsage, 2},
       // The value of --max-pages is never a path, even a real one.
-      {{"--max-pages", samplePdf}, "", usage, 2},
+      {{"--max-pages", kSample}, "", kUsage, 2},
   });
 }
 
@@ -80,17 +81,17 @@ TEST(Cli, ReportsAPdfItCannotOpen) {
   const std::string notPdf = dir.write("notes.pdf", "just some words\n");
   const std::string noise = dir.write("noise.pdf", std::string(3000, '\x9c'));
   expectRuns({
-      {{(dir.path() / "missing.pdf").string()}, "", cannotOpen, 3},
-      {{dir.path().string()}, "", cannotOpen, 3},
-      {{notPdf}, "", cannotOpen, 3},
-      {{noise}, "", cannotOpen, 3},
-      {{fixtures + "/locked.pdf"}, "", cannotOpen, 3},
+      {{(dir.path() / "missing.pdf").string()}, "", kCannotOpen, 3},
+      {{dir.path().string()}, "", kCannotOpen, 3},
+      {{notPdf}, "", kCannotOpen, 3},
+      {{noise}, "", kCannotOpen, 3},
+      {{fixture("locked.pdf")}, "", kCannotOpen, 3},
       // Not an option, so a path: the sample after it is never read.
-      {{"--help"}, "", cannotOpen, 3},
-      {{"--help", samplePdf}, "", cannotOpen, 3},
-      {{"-h"}, "", cannotOpen, 3},
-      {{"--pages=1", samplePdf}, "", cannotOpen, 3},
-      {{(dir.path() / "missing.pdf").string(), samplePdf}, "", cannotOpen, 3},
+      {{"--help"}, "", kCannotOpen, 3},
+      {{"--help", kSample}, "", kCannotOpen, 3},
+      {{"-h"}, "", kCannotOpen, 3},
+      {{"--pages=1", kSample}, "", kCannotOpen, 3},
+      {{(dir.path() / "missing.pdf").string(), kSample}, "", kCannotOpen, 3},
   });
 }
 
@@ -131,7 +132,7 @@ TEST(Cli, ReadsTheSampleUprightAndSideways) {
   // The second page is displayed on its side, so its upright reading holds
   // little and the turned one wins. The engine is not exact: whole lines are
   // looked for, not every byte.
-  const auto result = runProgram(pagelensBinary(), {samplePdf});
+  const auto result = runProgram(pagelensBinary(), {kSample});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
   ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\f'), 1) << result.out;

@@ -3,19 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine_line.h"
+
 namespace pagelens {
-
-// One word as the engine read it, with its confidence from 0 to 100.
-struct ReadWord {
-  std::string text;  // UTF-8
-  double confidence = 0;
-};
-
-// One line as the engine read it: its text as the engine spaced it, and its words.
-struct ReadLine {
-  std::string text;  // UTF-8, without a line feed at the end
-  std::vector<ReadWord> words;
-};
 
 // Lines read with a character-weighted mean word confidence below this are
 // garbage. Measured on the first pages of thirty real PDFs and on our own pages
@@ -31,12 +21,16 @@ struct ReadLine {
 inline constexpr double kMinLineConfidence = 70;
 
 // Whether the mean confidence of `words`, each weighted by its number of
-// Unicode scalars other than spaces, is at least minConfidence. False when the
-// words hold no such character: nothing was read there.
-bool isConfident(const std::vector<ReadWord>& words, double minConfidence);
+// characters as count() in scoring.h counts them, is at least minConfidence.
+// False when the words hold no such character: nothing was read there, so a
+// line whose words are nothing but white space is never confident.
+bool isConfident(const std::vector<EngineWord>& words, double minConfidence);
+
+// The lines whose words are confident by isConfident, in the given order.
+std::vector<EngineLine> confidentLines(std::vector<EngineLine> lines, double minConfidence);
 
 // The texts of the lines whose words are confident by isConfident, in the
 // given order and joined by one "\n".
-std::string confidentText(const std::vector<ReadLine>& lines, double minConfidence);
+std::string confidentText(const std::vector<EngineLine>& lines, double minConfidence);
 
 }  // namespace pagelens

@@ -1,10 +1,8 @@
 // The layout run as its host sees it: one JSON record a line on standard
 // output, nothing on standard error, status 0.
 
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,20 +14,15 @@
 namespace pagelens {
 namespace {
 
+using testkit::fixture;
+using testkit::linesOf;
 using testkit::makePdf;
 using testkit::pagelensBinary;
+using testkit::readFile;
 using testkit::runProgram;
 using testkit::TempDir;
 
-const std::string fixtures = PAGELENS_FIXTURES;
-const std::string fallback = "{\"angle\":0,\"text\":\"\"}\n";
-
-std::vector<std::string> linesOf(const std::string& out) {
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+const std::string kFallback = "{\"angle\":0,\"text\":\"\"}\n";
 
 std::set<std::string> keysOf(const nlohmann::json& record) {
   std::set<std::string> keys;
@@ -68,9 +61,9 @@ TEST(LayoutProcess, WritesTheFallbackRecordForAPageThatCannotBeRendered) {
   TempDir dir;
   const std::string mixed = dir.write("mixed.pdf", makePdf({{}, {10000, 500}, {}}));
   const auto plain = runProgram(pagelensBinary(), {mixed, "--layout"});
-  EXPECT_EQ(plain.out, fallback + fallback + fallback) << "a blank page's record is the same";
+  EXPECT_EQ(plain.out, kFallback + kFallback + kFallback) << "a blank page's record is the same";
   const auto boxed = runProgram(pagelensBinary(), {mixed, "--layout", "--boxes"});
-  EXPECT_EQ(boxed.out, "{\"angle\":0,\"lines\":[],\"text\":\"\"}\n" + fallback +
+  EXPECT_EQ(boxed.out, "{\"angle\":0,\"lines\":[],\"text\":\"\"}\n" + kFallback +
                            "{\"angle\":0,\"lines\":[],\"text\":\"\"}\n");
   EXPECT_EQ(boxed.err, "");
   EXPECT_EQ(boxed.status, 0);
@@ -139,13 +132,11 @@ TEST(LayoutProcess, JudgesTheAngleOfEveryPageOfTheBenchDocument) {
       {"upright", 0},      {"rotate90", 270},  {"rotate180", 180},   {"rotate270", 90},
       {"drawn-down", 270}, {"drawn-up", 90},   {"drawn-upside", 180}, {"rotate90-upright", 0},
   };
-  std::ifstream kindsFile(fixtures + "/bench-kinds.txt");
-  std::vector<std::string> kinds;
-  for (std::string kind; std::getline(kindsFile, kind);) kinds.push_back(kind);
+  const std::vector<std::string> kinds = linesOf(readFile(fixture("bench-kinds.txt")));
   ASSERT_GE(kinds.size(), 7u);
 
   const auto result =
-      runProgram(pagelensBinary(), {fixtures + "/bench.pdf", "--layout", "--boxes"});
+      runProgram(pagelensBinary(), {fixture("bench.pdf"), "--layout", "--boxes"});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
   const std::vector<std::string> records = linesOf(result.out);

@@ -1,9 +1,9 @@
 #include "layout_run.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -24,6 +24,7 @@ namespace {
 
 using testkit::FakePdfDocument;
 using testkit::FakePdfPage;
+using testkit::taggedPage;
 
 // Gives the scripted layout for each page by its image's tag (its first
 // pixel), the empty layout for anything unscripted, and records the tags it
@@ -50,12 +51,6 @@ class FakeLayoutReader final : public LayoutReader {
   std::map<unsigned char, Layout> script_;
 };
 
-FakePdfPage::Spec pageTagged(unsigned char tag) {
-  FakePdfPage::Spec spec;
-  spec.tag = tag;
-  return spec;
-}
-
 std::string runOn(const FakePdfDocument& document, int64_t maxPages, bool boxes,
                   FakeLayoutReader& reader) {
   std::ostringstream out;
@@ -64,7 +59,7 @@ std::string runOn(const FakePdfDocument& document, int64_t maxPages, bool boxes,
 }
 
 std::string recordOf(const Layout& layout, bool boxes) {
-  const FakePdfDocument document({pageTagged(1)});
+  const FakePdfDocument document({taggedPage(1)});
   FakeLayoutReader reader;
   reader.say(1, layout);
   return runOn(document, 1, boxes, reader);
@@ -139,7 +134,7 @@ TEST(LayoutRecord, WritesNumbersInTheShortestExactForm) {
         nlohmann::json::parse(recordOf(Layout{"", {}, {{"", value, 0, 0, 0}}}, true));
     const std::string written = back["lines"][0][1].dump();  // same writer, same digits
     const double read = back["lines"][0][1].get<double>();
-    EXPECT_EQ(std::memcmp(&read, &value, sizeof value), 0) << written;
+    EXPECT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(value)) << written;
 
     std::string mantissa = written.substr(0, written.find('e'));
     if (mantissa.find('.') != std::string::npos) {
@@ -179,7 +174,7 @@ TEST(RunLayout, WritesOneRecordForEachOfTheFirstPages) {
     SCOPED_TRACE(c.name);
     std::vector<std::optional<FakePdfPage::Spec>> pages;
     for (std::size_t i = 0; i < c.pageCount; ++i)
-      pages.push_back(pageTagged(static_cast<unsigned char>(i + 1)));
+      pages.push_back(taggedPage(static_cast<unsigned char>(i + 1)));
     const FakePdfDocument document(pages);
     FakeLayoutReader reader;
     std::string expected;
@@ -195,17 +190,17 @@ TEST(RunLayout, WritesOneRecordForEachOfTheFirstPages) {
 }
 
 TEST(RunLayout, PagesThatCannotBeHadOrRenderedGetTheFallbackRecord) {
-  FakePdfPage::Spec undrawable = pageTagged(2);
+  FakePdfPage::Spec undrawable = taggedPage(2);
   undrawable.drawable = false;
-  FakePdfPage::Spec tooWide = pageTagged(3);
+  FakePdfPage::Spec tooWide = taggedPage(3);
   tooWide.mediaBox = {10000, 500};
-  const FakePdfDocument document({std::nullopt, undrawable, tooWide, pageTagged(4)});
+  const FakePdfDocument document({std::nullopt, undrawable, tooWide, taggedPage(4)});
   for (const bool boxes : {false, true}) {
     SCOPED_TRACE(boxes);
     FakeLayoutReader reader;
     reader.say(4, Layout{"ok", {}, {}});
-    const std::string expected = std::string(kFallbackRecord) + "\n" + std::string(kFallbackRecord) +
-                                 "\n" + std::string(kFallbackRecord) + "\n" +
+    const std::string fallback = std::string(kFallbackRecord) + "\n";
+    const std::string expected = fallback + fallback + fallback +
                                  (boxes ? R"({"angle":0,"lines":[],"text":"ok"})"
                                         : R"({"angle":0,"text":"ok"})") +
                                  "\n";
@@ -227,7 +222,7 @@ class CountingBuffer final : public std::stringbuf {
 };
 
 TEST(RunLayout, HandsEachRecordOnWhenItsPageIsDoneWithoutFlushing) {
-  const FakePdfDocument document({pageTagged(1), pageTagged(2), pageTagged(3)});
+  const FakePdfDocument document({taggedPage(1), taggedPage(2), taggedPage(3)});
   std::ostringstream out;
   FakeLayoutReader reader(&out);
   reader.say(1, Layout{"one", {}, {}});

@@ -76,6 +76,6 @@ int main(int argc, char** argv) {
   }
   const std::unique_ptr<Recognizer> engine = makeRecognizer();
   NoRecognizer none;
-  finish(STDOUT_FILENO, runText(*document, settings.only, settings.maxPages, engine ? *engine : none),
-         kStatusOk);
+  finish(STDOUT_FILENO,
+         runText(*document, settings.only, settings.maxPages, engine ? *engine : none), kStatusOk);
 }

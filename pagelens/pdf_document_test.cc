@@ -16,11 +16,10 @@
 namespace pagelens {
 namespace {
 
+using testkit::fixture;
 using testkit::makePdf;
 using testkit::PdfPageSpec;
 using testkit::TempDir;
-
-const std::string fixtures = PAGELENS_FIXTURES;
 
 // A black square of side 20 in the page's top-left corner (PDF space has its
 // origin bottom-left), so where it lands shows how the page was turned.
@@ -64,7 +63,7 @@ TEST(OpenPdf, GivesNoneForWhatIsNotAnOpenablePdf) {
       noisy,
       headerOnly,
       fifo,  // not a regular file: must not block waiting for a writer
-      fixtures + "/locked.pdf",
+      fixture("locked.pdf"),
   };
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);
@@ -142,7 +141,8 @@ TEST(PdfPage, DrawsTheDisplayedPageAtExactlyTheAskedSize) {
       {0, 401, 199, 0.025, 0.05},  {90, 333, 777, 0.95, 0.025},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "rotate " << c.rotate << " " << c.width << "x" << c.height);
+    SCOPED_TRACE(::testing::Message() << "rotate " << c.rotate << " " << c.width << "x"
+                                      << c.height);
     const auto document = openPdf(dir.write(
         "square.pdf", makePdf({{200, 100, c.rotate, topLeftSquare(100)}})));
     ASSERT_NE(document, nullptr);
@@ -204,7 +204,7 @@ TEST(PdfPage, RefusesAnEmptySize) {
 }
 
 TEST(PdfPage, DrawsTheRotatedPagesOfAGeneratedDocument) {
-  const auto document = openPdf(fixtures + "/bench.pdf");
+  const auto document = openPdf(fixture("bench.pdf"));
   ASSERT_NE(document, nullptr);
   ASSERT_EQ(document->pageCount(), 10);
   const int expectedRotation[] = {0, 0, 0, 0, 90, 180, 270, 0, 0, 0};
@@ -262,8 +262,7 @@ TEST(PdfDocument, SurvivesDamagedFiles) {
     exercise(dir.write("flipped.pdf", damaged));
   }
   // A document of compressed streams and embedded fonts cut in half.
-  std::ifstream real(fixtures + "/bench.pdf", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(real)), std::istreambuf_iterator<char>());
+  const std::string bytes = testkit::readFile(fixture("bench.pdf"));
   ASSERT_FALSE(bytes.empty());
   exercise(dir.write("real-cut.pdf", bytes.substr(0, bytes.size() / 2)));
 }

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "character_error_rate.h"
-#include "messages.h"
 #include "test_support.h"
 
 namespace pagelens {
@@ -18,16 +17,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using testkit::characterErrorRate;
+using testkit::fixture;
 using testkit::pagelensBinary;
 using testkit::readFile;
 using testkit::runProgram;
 
-const std::string kFixtures = PAGELENS_FIXTURES;
 // Our fixtures read nearly perfectly; a wrong orientation or a lost line
 // costs far more than this.
 constexpr double kMaxErrorRate = 0.05;
 
-std::string fixture(const std::string& name) { return kFixtures + "/" + name; }
+// How far `page` is from the ground truth in the fixture file `truthFile`.
+double errorRate(const std::string& page, const std::string& truthFile) {
+  return characterErrorRate(page, readFile(fixture(truthFile)));
+}
 
 // The page entries of a run's output; fails unless it ends with exactly one
 // line feed after the last entry.
@@ -46,15 +48,16 @@ std::vector<std::string> entries(const std::string& out) {
 
 TEST(PlainRun, KeepsOneEntryPerTargetInOrder) {
   // Page 9 is out of range, page 2 is empty, 0 is no page; page 3 runs upward.
-  const auto result = runProgram(pagelensBinary(), {fixture("three-pages.pdf"), "--pages", "1,9,2,3,0"});
+  const auto result =
+      runProgram(pagelensBinary(), {fixture("three-pages.pdf"), "--pages", "1,9,2,3,0"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   const std::vector<std::string> pages = entries(result.out);
   ASSERT_EQ(pages.size(), 5u) << result.out;
-  EXPECT_LT(characterErrorRate(pages[0], readFile(fixture("three-pages-1.txt"))), kMaxErrorRate) << pages[0];
+  EXPECT_LT(errorRate(pages[0], "three-pages-1.txt"), kMaxErrorRate) << pages[0];
   EXPECT_EQ(pages[1], "");
   EXPECT_EQ(pages[2], "");
-  EXPECT_LT(characterErrorRate(pages[3], readFile(fixture("three-pages-3.txt"))), kMaxErrorRate) << pages[3];
+  EXPECT_LT(errorRate(pages[3], "three-pages-3.txt"), kMaxErrorRate) << pages[3];
   EXPECT_EQ(pages[4], "");
   for (const std::string& page : pages) EXPECT_TRUE(page.empty() || page.back() != '\n');
 }
@@ -64,7 +67,7 @@ TEST(PlainRun, ReadsAllPagesUpToTheLimit) {
   EXPECT_EQ(all.status, 0);
   const std::vector<std::string> pages = entries(all.out);
   ASSERT_EQ(pages.size(), 2u) << all.out;
-  EXPECT_LT(characterErrorRate(pages[0], readFile(fixture("three-pages-1.txt"))), kMaxErrorRate);
+  EXPECT_LT(errorRate(pages[0], "three-pages-1.txt"), kMaxErrorRate);
   EXPECT_EQ(pages[1], "");
 }
 
@@ -77,7 +80,7 @@ TEST_P(PlainRunTurned, ReadsTheTextWhicheverWayItRuns) {
   EXPECT_EQ(result.err, "");
   const std::vector<std::string> pages = entries(result.out);
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_LT(characterErrorRate(pages[0], readFile(fixture(name + ".txt"))), kMaxErrorRate) << pages[0];
+  EXPECT_LT(errorRate(pages[0], name + ".txt"), kMaxErrorRate) << pages[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PlainRunTurned,
@@ -124,8 +127,9 @@ bool running(const std::string& argument) {
 TEST(PlainRun, PageThatNeverFinishesDrawingIsAnEmptyEntry) {
   testkit::TempDir dir;
   const std::string stuck =
-      dir.write("never-drawn.pdf", readFile(std::string(PAGELENS_SOURCE_DIR) + "/fixtures/never-drawn.pdf"));
-  const auto result = runProgram(pagelensBinary(), {stuck, "--pages", "1,2"}, std::nullopt, {}, 300s);
+      dir.write("never-drawn.pdf", readFile(testkit::sourceFixture("never-drawn.pdf")));
+  const auto result =
+      runProgram(pagelensBinary(), {stuck, "--pages", "1,2"}, std::nullopt, {}, 300s);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
@@ -143,9 +147,9 @@ TEST(PlainRun, DamagedFilesEndNormally) {
     const auto result = runProgram(pagelensBinary(), {fixture(name)}, std::nullopt, {}, 300s);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
-    if (result.status == kStatusCannotOpen) {
+    if (result.status == 3) {
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err, kCannotOpenMessage);
+      EXPECT_EQ(result.err, "PDF を開けません\n");
     } else {
       EXPECT_EQ(result.status, 0);
       EXPECT_EQ(result.err, "");

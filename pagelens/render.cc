@@ -7,7 +7,7 @@ namespace pagelens {
 
 namespace {
 
-constexpr double kScale = 2;  // 144 pixels an inch
+constexpr double kScale = kPixelsPerInch / 72.0;
 constexpr double kMaxSide = 20000;
 
 bool withinBounds(double side) { return side > 0 && side < kMaxSide; }  // false for NaN

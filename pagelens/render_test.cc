@@ -1,9 +1,9 @@
 #include "render.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "test_support.h"
 
@@ -11,6 +11,7 @@ namespace pagelens {
 namespace {
 
 using testkit::FakePdfPage;
+using testkit::fixture;
 
 TEST(Render, AsksForTheDisplayedPageAtTwiceItsSize) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -28,11 +29,11 @@ TEST(Render, AsksForTheDisplayedPageAtTwiceItsSize) {
       {612, 792, 180, {{1224, 1584}}},
       {612, 792, -180, {{1224, 1584}}},
       {612, 792, 450, {{1584, 1224}}},
-      {10000, 500, 0, std::nullopt},      // 20000 is not below the bound
-      {500, 10000, 90, std::nullopt},     // nor when the turn makes it the width
+      {10000, 500, 0, std::nullopt},   // 20000 is not below the bound
+      {500, 10000, 90, std::nullopt},  // nor when the turn makes it the width
       {9999, 500, 0, {{19998, 1000}}},
       {9999.5, 20, 0, {{19999, 40}}},
-      {297.6, 420.9, 0, {{596, 842}}},    // 595.2 x 841.8 rounded up
+      {297.6, 420.9, 0, {{596, 842}}},  // 595.2 x 841.8 rounded up
       {0.2, 0.2, 0, {{1, 1}}},
       {0, 792, 0, std::nullopt},
       {612, 0, 90, std::nullopt},
@@ -79,7 +80,7 @@ TEST(Render, DrawsRealPagesTurnedAsDisplayed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const auto document = openPdf(std::string(PAGELENS_FIXTURES) + "/" + c.file);
+    const auto document = openPdf(fixture(c.file));
     ASSERT_TRUE(document);
     const auto page = document->pageAt(0);
     ASSERT_TRUE(page);
@@ -92,7 +93,8 @@ TEST(Render, DrawsRealPagesTurnedAsDisplayed) {
     const auto dark = [&](int x0, int y0, int x1, int y1) {
       int n = 0;
       for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += image->pixels[static_cast<size_t>(y) * c.width + x] < 128;
+        for (int x = x0; x < x1; ++x)
+          n += image->pixels[static_cast<size_t>(y) * c.width + x] < 128;
       return n;
     };
     const int topLeft = dark(0, 0, c.width / 2, c.height / 2);
@@ -107,7 +109,7 @@ TEST(Render, DrawsRealPagesTurnedAsDisplayed) {
 }
 
 TEST(Render, PageTooLargeForTheBoundIsNotDrawn) {
-  const auto document = openPdf(std::string(PAGELENS_FIXTURES) + "/huge.pdf");
+  const auto document = openPdf(fixture("huge.pdf"));
   ASSERT_TRUE(document);
   const auto page = document->pageAt(0);
   ASSERT_TRUE(page);

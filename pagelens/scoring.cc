@@ -71,16 +71,22 @@ bool isSpaceOrBreak(int32_t scalar) {
 
 }  // namespace
 
-int64_t count(std::string_view text) {
-  int64_t kept = 0;
+std::u32string countedScalars(std::string_view text) {
+  std::u32string kept;
   while (!text.empty()) {
     const Decoded decoded = decodeOne(text);
     // An ill-formed sequence stands for U+FFFD, which always counts.
-    if (decoded.scalar < 0 || !isSpaceOrBreak(decoded.scalar)) ++kept;
+    if (decoded.scalar < 0) {
+      kept.push_back(U'\uFFFD');
+    } else if (!isSpaceOrBreak(decoded.scalar)) {
+      kept.push_back(static_cast<char32_t>(decoded.scalar));
+    }
     text.remove_prefix(static_cast<std::size_t>(decoded.length));
   }
   return kept;
 }
+
+int64_t count(std::string_view text) { return static_cast<int64_t>(countedScalars(text).size()); }
 
 std::size_t pick(std::span<const int64_t> values) {
   std::size_t best = 0;

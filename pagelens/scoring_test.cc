@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "character_error_rate.h"
+
 namespace pagelens {
 namespace {
 
@@ -61,6 +63,53 @@ TEST(Count, ReadsEachIllFormedSubpartAsOneReplacement) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     EXPECT_EQ(count(c.bytes), c.expected);
+  }
+}
+
+// The scalars themselves, not just how many: the tests and the benchmarks
+// compare texts by them.
+TEST(CountedScalars, KeepsWhatCountInOrder) {
+  const struct {
+    std::string text;
+    std::u32string expected;
+  } cases[] = {
+      {"", U""},
+      {"e\u0301 \u65e5\u3000\u672c\n", U"e\u0301\u65e5\u672c"},
+      {"a\u2003b\u00a0c\u0085d\u2029", U"abcd"},
+      {"\x1c\u200b", U"\x1c\u200b"},
+      {"a\xff" "b", U"a\ufffdb"},
+      {"\xe3\x81 a\xe3\x81\x82", U"\ufffda\u3042"},
+      {"\U0002000B\t", U"\U0002000B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(countedScalars(c.text), c.expected);
+    EXPECT_EQ(count(c.text), static_cast<int64_t>(c.expected.size()));
+  }
+}
+
+// The error rate leaves out exactly what `count` leaves out, so a reading
+// spaced or broken differently from the truth loses nothing.
+TEST(CharacterErrorRate, ComparesTheCountedScalars) {
+  const struct {
+    std::string read;
+    std::string truth;
+    double expected;
+  } cases[] = {
+      {"\u65e5\u672c\u8a9e\u306e\u6587", "\u65e5\u672c \u8a9e\u3000\u306e\n\u6587", 0},
+      {"a\u2003b\u00a0c\u0085d", "abcd\r\n", 0},
+      {"abcdefghij", "abcdefghiX", 0.1},
+      {"abcd", "abc", 1.0 / 3},
+      {"ac", "abc", 1.0 / 3},
+      {"ab\xe3\x81", "ab\u3042", 1.0 / 3},  // a cut sequence is one wrong scalar
+      {"", "abcd", 1},
+      {"abcdef", "ab", 2},
+      {"xyz", " \n", 1},
+      {"\u3000", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.read) + " against " + testing::PrintToString(c.truth));
+    EXPECT_DOUBLE_EQ(testkit::characterErrorRate(c.read, c.truth), c.expected);
   }
 }
 

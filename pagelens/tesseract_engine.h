@@ -1,9 +1,12 @@
 #pragma once
 
-#include <memory>
-
 #include <tesseract/publictypes.h>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine_line.h"
 #include "image.h"
 
 namespace tesseract {
@@ -26,15 +29,11 @@ class TesseractEngine {
   TesseractEngine& operator=(const TesseractEngine&) = delete;
 
   // Recognises image as it stands (already turned upright) with the given
-  // page-segmentation mode, on the calling thread only. True when recognition
-  // ran; then api().GetIterator() walks the result until the next read. False
-  // for an empty image or when the engine fails; the result is then empty.
-  bool read(const Image& image, tesseract::PageSegMode mode);
-
-  // The loaded engine, for walking the result of the last read. Use read()
-  // rather than SetImage/Recognize, so that every reading gets the same
-  // settings and thread limit.
-  tesseract::TessBaseAPI& api();
+  // page-segmentation mode, on the calling thread only. Every line the engine
+  // found, confident or not, in its reading order, with its words, their
+  // confidences and their character results; empty when it found none. None
+  // for an image that is not whole (Image::isWhole) and when the engine fails.
+  std::optional<std::vector<EngineLine>> read(const Image& image, tesseract::PageSegMode mode);
 
  private:
   TesseractEngine();

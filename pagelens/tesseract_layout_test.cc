@@ -1,7 +1,7 @@
 // The layout reader against the real engine, on the fixture pages: text that
 // runs each of the four ways, turned by /Rotate and drawn turned.
 
-#include "tesseract_layout.h"
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -12,35 +12,26 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "confident_text.h"
 #include "layout.h"
 #include "pdf_document.h"
 #include "recognizer.h"
 #include "render.h"
 #include "scoring.h"
+#include "tesseract_engine.h"
+#include "test_support.h"
 #include "turn.h"
 
 namespace pagelens {
 namespace {
 
-const std::string fixtures = PAGELENS_FIXTURES;
-
-std::optional<Image> firstPageOf(const std::string& name) {
-  const std::unique_ptr<PdfDocument> document = openPdf(fixtures + "/" + name + ".pdf");
-  if (!document) return std::nullopt;
-  const std::unique_ptr<PdfPage> page = document->pageAt(0);
-  if (!page) return std::nullopt;
-  return render(*page);
-}
+using testkit::firstPageOf;
 
 std::vector<std::string> truthOf(const std::string& name) {
-  std::ifstream in(fixtures + "/" + name + ".txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return testkit::linesOf(testkit::readFile(testkit::fixture(name + ".txt")));
 }
 
 // What holds for every reading: the text is the lines' texts in order, no line
@@ -93,7 +84,10 @@ void expectJudged(const std::vector<TurnedPage>& pages) {
 }
 
 TEST(TesseractLayout, JudgesPagesTurnedByTheirRotation) {
-  expectJudged({{"upright", 0}, {"rotate90", 270}, {"rotate180", 180}, {"rotate270", 90},
+  expectJudged({{"upright", 0},
+                {"rotate90", 270},
+                {"rotate180", 180},
+                {"rotate270", 90},
                 {"rotate90-upright", 0}});
 }
 
@@ -103,22 +97,22 @@ TEST(TesseractLayout, JudgesPagesDrawnTurned) {
 
 // How far along its line, from the line's start, the centre of a range lies:
 // 0 at the start, 1 at the end.
-double alongLine(const Observation& observation, Heading heading, std::size_t begin,
-                 std::size_t end) {
-  const std::optional<NormalBox> box = observation.candidate->boxOf(begin, end);
+double alongLine(const EngineLine& line, const std::vector<PlacedCharacter>& placed,
+                 Heading heading, std::size_t begin, std::size_t end) {
+  const std::optional<PixelEdges> box = boxOf(placed, begin, end);
   if (!box) return -1;
-  const NormalBox& line = observation.box;
-  const double x = (box->minX + box->maxX) / 2;
-  const double y = (box->minY + box->maxY) / 2;
+  const double x = (box->left + box->right) / 2;
+  const double y = (box->top + box->bottom) / 2;
+  const PixelBox& edges = line.box;
   switch (heading) {
     case Heading::rightward:
-      return (x - line.minX) / (line.maxX - line.minX);
+      return (x - edges.left) / (edges.right - edges.left);
     case Heading::leftward:
-      return (line.maxX - x) / (line.maxX - line.minX);
+      return (edges.right - x) / (edges.right - edges.left);
     case Heading::upward:
-      return (y - line.minY) / (line.maxY - line.minY);
+      return (edges.bottom - y) / (edges.bottom - edges.top);
     case Heading::downward:
-      return (line.maxY - y) / (line.maxY - line.minY);
+      return (y - edges.top) / (edges.bottom - edges.top);
   }
   return -1;
 }
@@ -136,27 +130,30 @@ struct Ends {
   double character;  // the line's size across its way, in pixels: about one character
 };
 
-// For each Japanese line of three or more characters: where its first and last
-// characters lie along it, keyed by its text.
+// For each confident Japanese line of three or more characters, read as the
+// layout reader reads: where its first and last characters lie along it, keyed
+// by its text.
 std::vector<std::pair<std::string, Ends>> japaneseEnds(TesseractEngine& engine, const Image& image,
                                                        Heading expected) {
   std::vector<std::pair<std::string, Ends>> ends;
-  EXPECT_TRUE(engine.read(image, tesseract::PSM_AUTO_OSD));
-  for (const EngineLine& line : linesOfLastReading(engine)) {
+  std::optional<std::vector<EngineLine>> lines = engine.read(image, tesseract::PSM_AUTO_OSD);
+  EXPECT_TRUE(lines.has_value());
+  if (!lines) return ends;
+  for (const EngineLine& line : confidentLines(std::move(*lines), kMinLineConfidence)) {
     const std::vector<std::size_t> starts = characterStarts(line.text);
     if (!isJapanese(line.text) || starts.size() < 3) continue;
     const Heading heading = headingOf(line.baseline, line.heading);
     EXPECT_EQ(heading, expected) << line.text;
-    const Observation observation = observationOf(line, image.width, image.height);
+    const std::vector<PlacedCharacter> placed = placeCharacters(line);
     const bool horizontal = heading == Heading::rightward || heading == Heading::leftward;
     const double width = line.box.right - line.box.left;
     const double height = line.box.bottom - line.box.top;
     const double across = horizontal ? height : width;
     const double along = horizontal ? width : height;
-    ends.push_back({line.text,
-                    {alongLine(observation, heading, 0, starts[1]),
-                     alongLine(observation, heading, starts.back(), line.text.size()), along,
-                     across}});
+    ends.push_back(
+        {line.text,
+         {alongLine(line, placed, heading, 0, starts[1]),
+          alongLine(line, placed, heading, starts.back(), line.text.size()), along, across}});
   }
   return ends;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 // Shared by the tests of pagelens (never linked into the program):
+// - fixture / sourceFixture / samplePdf: where the test documents are.
+// - readFile / linesOf: a whole file as bytes, a text as its lines.
 // - TempDir: a fresh directory, removed with everything in it when the object
 //   goes, also when an assertion failed in between.
 // - runProgram: runs the built pagelens binary and returns its standard output,
@@ -8,7 +10,7 @@
 // - makePdf: a small valid PDF written by hand, for pages of a known size,
 //   rotation and content without any generator.
 // - FakePdfDocument / FakePdfPage / FakeRecognizer: in-memory stand-ins that
-//   record how the runs call them.
+//   record how the runs call them; taggedPage: a fake page told apart by its tag.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,15 +38,62 @@
 
 #include "pdf_document.h"
 #include "recognizer.h"
+#include "render.h"
 
 extern char** environ;
 
 namespace pagelens::testkit {
 
+#ifdef PAGELENS_FIXTURES
+// A document the build generates into its tree (fixtures/make_fixtures.py),
+// or its ground truth, by file name.
+inline std::string fixture(const std::string& name) {
+  return std::string(PAGELENS_FIXTURES) + "/" + name;
+}
+
+// The first page of the generated document `name`.pdf as the runs render it;
+// none when it cannot be opened or drawn.
+inline std::optional<Image> firstPageOf(const std::string& name) {
+  const std::unique_ptr<PdfDocument> document = openPdf(fixture(name + ".pdf"));
+  if (!document) return std::nullopt;
+  const std::unique_ptr<PdfPage> page = document->pageAt(0);
+  if (!page) return std::nullopt;
+  return render(*page);
+}
+#endif
+
+#ifdef PAGELENS_SOURCE_DIR
+// A document kept in the source tree because it cannot be generated.
+inline std::string sourceFixture(const std::string& name) {
+  return std::string(PAGELENS_SOURCE_DIR) + "/fixtures/" + name;
+}
+
+// The two-page sample shipped with the program.
+inline std::string samplePdf() { return std::string(PAGELENS_SOURCE_DIR) + "/sample/sample.pdf"; }
+#endif
+
+// The whole file at `path`, byte for byte; empty when it cannot be read.
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The lines of `text` without their line feeds; a last line without one
+// counts too.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pagelens-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pagelens-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
     path_ = pattern;
   }
@@ -273,6 +322,13 @@ class FakePdfPage final : public PdfPage {
   Spec spec_;
   std::vector<std::pair<int, int>>* drawn_;
 };
+
+// A drawable page of the default size filled with `tag`.
+inline FakePdfPage::Spec taggedPage(unsigned char tag) {
+  FakePdfPage::Spec spec;
+  spec.tag = tag;
+  return spec;
+}
 
 // A document of these pages; an absent entry is a page the document cannot
 // give. Records every index asked for and every size drawn.

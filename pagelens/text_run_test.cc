@@ -15,6 +15,7 @@ namespace {
 using testkit::FakePdfDocument;
 using testkit::FakePdfPage;
 using testkit::FakeRecognizer;
+using testkit::taggedPage;
 using Call = FakeRecognizer::Call;
 using Pages = std::vector<std::optional<FakePdfPage::Spec>>;
 
@@ -26,12 +27,6 @@ std::string scalars(int n) {
   std::string text;
   for (int i = 0; i < n; ++i) text += "あ";
   return text;
-}
-
-FakePdfPage::Spec page(unsigned char tag) {
-  FakePdfPage::Spec spec;
-  spec.tag = tag;
-  return spec;
 }
 
 struct Line {
@@ -51,7 +46,7 @@ struct Case {
 };
 
 std::vector<Case> cases() {
-  const Pages three = {page(1), page(2), page(3)};
+  const Pages three = {taggedPage(1), taggedPage(2), taggedPage(3)};
   const std::vector<Line> named = {{1, up, "one " + scalars(40)},
                                    {2, up, "two " + scalars(40)},
                                    {3, up, "three " + scalars(40)}};
@@ -61,20 +56,20 @@ std::vector<Case> cases() {
   std::vector<Case> all = {
       {"all pages by default", three, std::nullopt, 300, named,
        one + "\f" + two + "\f" + three3 + "\n", upright123},
-      {"40 counting scalars are enough", {page(1)}, std::nullopt, 300,
+      {"40 counting scalars are enough", {taggedPage(1)}, std::nullopt, 300,
        {{1, up, scalars(40)}, {1, right, scalars(90)}}, scalars(40) + "\n", {{1, up}}},
-      {"39 are not: all four are read, the richest kept", {page(1)}, std::nullopt, 300,
+      {"39 are not: all four are read, the richest kept", {taggedPage(1)}, std::nullopt, 300,
        {{1, up, scalars(39)}, {1, right, scalars(12)}, {1, left, scalars(41)}, {1, down, "x"}},
        scalars(41) + "\n", {{1, up}, {1, right}, {1, left}, {1, down}}},
-      {"white space does not count towards the 40", {page(1)}, std::nullopt, 300,
+      {"white space does not count towards the 40", {taggedPage(1)}, std::nullopt, 300,
        {{1, up, scalars(20) + " \n\u3000\t" + scalars(19)}, {1, down, scalars(40)}},
        scalars(40) + "\n", {{1, up}, {1, right}, {1, left}, {1, down}}},
-      {"all four empty: the upright reading", {page(1)}, std::nullopt, 300, {}, "\n",
+      {"all four empty: the upright reading", {taggedPage(1)}, std::nullopt, 300, {}, "\n",
        {{1, up}, {1, right}, {1, left}, {1, down}}},
-      {"equal scores go to the earlier orientation", {page(1)}, std::nullopt, 300,
+      {"equal scores go to the earlier orientation", {taggedPage(1)}, std::nullopt, 300,
        {{1, up, "aaa"}, {1, right, "bbb"}, {1, left, "ccc"}, {1, down, "ddd"}}, "aaa\n",
        {{1, up}, {1, right}, {1, left}, {1, down}}},
-      {"scores 5, 20, 20, 3 keep the right turn", {page(1)}, std::nullopt, 300,
+      {"scores 5, 20, 20, 3 keep the right turn", {taggedPage(1)}, std::nullopt, 300,
        {{1, up, "aaaaa"}, {1, right, scalars(20)}, {1, left, "b" + scalars(19)}, {1, down, "ccc"}},
        scalars(20) + "\n", {{1, up}, {1, right}, {1, left}, {1, down}}},
       {"pages 1,9,2 of three", three, std::vector<int64_t>{1, 9, 2}, 300, named,
@@ -100,13 +95,14 @@ std::vector<Case> cases() {
       {"max-pages beyond the targets", three, std::nullopt, INT64_MAX, named,
        one + "\f" + two + "\f" + three3 + "\n", upright123},
       {"a document without pages", {}, std::nullopt, 300, {}, "\n", {}},
-      {"a page the document cannot give is an empty entry", {page(1), std::nullopt, page(3)},
-       std::nullopt, 300, named, one + "\f\f" + three3 + "\n", {{1, up}, {3, up}}},
+      {"a page the document cannot give is an empty entry",
+       {taggedPage(1), std::nullopt, taggedPage(3)}, std::nullopt, 300, named,
+       one + "\f\f" + three3 + "\n", {{1, up}, {3, up}}},
   };
-  FakePdfPage::Spec undrawable = page(2);
+  FakePdfPage::Spec undrawable = taggedPage(2);
   undrawable.drawable = false;
   all.push_back({"a page that cannot be drawn is an empty entry",
-                 {page(1), undrawable, page(3)}, std::nullopt, 300, named,
+                 {taggedPage(1), undrawable, taggedPage(3)}, std::nullopt, 300, named,
                  one + "\f\f" + three3 + "\n", {{1, up}, {3, up}}});
   return all;
 }
@@ -125,7 +121,7 @@ TEST(RunText, ReadsTheSelectedPagesInTheirBestOrientation) {
 TEST(RunText, DrawsEachPageOnceAtTwiceItsSize) {
   // The upright reading is poor, so the page is read four times: from the one
   // rendering, not four.
-  FakePdfPage::Spec sideways = page(1);
+  FakePdfPage::Spec sideways = taggedPage(1);
   sideways.mediaBox = {50, 40};
   sideways.rotation = 90;
   const FakePdfDocument document({sideways});

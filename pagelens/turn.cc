@@ -7,8 +7,7 @@ namespace pagelens {
 Image turn(const Image& image, Orientation orientation) {
   const int w = image.width;
   const int h = image.height;
-  if (w <= 0 || h <= 0 || image.pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
-    return {};
+  if (!image.isWhole()) return {};
   const auto at = [&](int x, int y) { return image.pixels[static_cast<size_t>(y) * w + x]; };
   Image out;
   switch (orientation) {
@@ -17,7 +16,8 @@ Image turn(const Image& image, Orientation orientation) {
     case Orientation::down:
       out = {w, h, std::vector<unsigned char>(image.pixels.size())};
       for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) out.pixels[static_cast<size_t>(y) * w + x] = at(w - 1 - x, h - 1 - y);
+        for (int x = 0; x < w; ++x)
+          out.pixels[static_cast<size_t>(y) * w + x] = at(w - 1 - x, h - 1 - y);
       return out;
     case Orientation::right:
       // The source's left column becomes the top row, read bottom to top.

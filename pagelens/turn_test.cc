@@ -42,9 +42,10 @@ TEST(Turn, OppositeQuarterTurnsUndoEachOther) {
 TEST(Turn, MalformedImageTurnsIntoTheEmptyImage) {
   const Image cases[] = {{}, {10, 10, {}}, {3, 2, {1, 2, 3}}, {-3, -2, {1, 2, 3, 4, 5, 6}}};
   for (const Image& image : cases) {
-    for (Orientation o : {Orientation::up, Orientation::down, Orientation::right, Orientation::left}) {
-      SCOPED_TRACE(testing::Message() << image.width << " x " << image.height << " turned "
-                                      << static_cast<int>(o));
+    for (Orientation o :
+         {Orientation::up, Orientation::down, Orientation::right, Orientation::left}) {
+      SCOPED_TRACE(testing::Message()
+                   << image.width << " x " << image.height << " turned " << static_cast<int>(o));
       const Image turned = turn(image, o);
       EXPECT_EQ(turned.width, 0);
       EXPECT_EQ(turned.height, 0);
