@@ -11,6 +11,9 @@
 #
 #   bench/fernway_relay.sh [FERNWAY]   (default: build/fernway/fernway)
 #
+# The relay's local leg is fernway_relay_leg, built beside FERNWAY from the
+# same library as the program.
+#
 # Environment: BYTES (default 1000000000) per transfer, RUNS (default 3)
 # transfers per path (the median is reported), CONNECTIONS (default 1000).
 set -euo pipefail
@@ -20,18 +23,15 @@ bytes=${BYTES:-1000000000}
 runs=${RUNS:-3}
 connections=${CONNECTIONS:-1000}
 tool="$root/bench/tcp_tool.py"
+relay_leg="$(dirname "$fernway")/fernway_relay_leg"
 [ -x "$fernway" ] || { echo "fernway_relay.sh: no fernway at $fernway; build it first" >&2; exit 1; }
+[ -x "$relay_leg" ] || { echo "fernway_relay.sh: no fernway_relay_leg at $relay_leg; build it first" >&2; exit 1; }
 command -v socat >/dev/null || { echo "fernway_relay.sh: socat is missing; run scripts/setup.sh" >&2; exit 1; }
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 source "$root/fernway/testing/mesh.sh"
 mesh_start "$(mktemp -d "${TMPDIR:-/tmp}/fernway-bench-XXXXXX")"
 work=$mesh_work
-
-# The relay's local leg on its own: fernway's accept loop and relay, built
-# from the same sources as the program.
-g++ -std=c++20 -O2 -DNDEBUG -I"$root/fernway" "$root/bench/relay_leg.cc" "$root/fernway/relay.cc" \
-  "$root/fernway/tcp-posix.cc" "$root/fernway/logger.cc" -o "$work/relay_leg" -pthread
 
 sink=$(free_port) greet=$(free_port) echo_port=$(free_port)
 socat_sink=$(free_port) socat_greet=$(free_port)
@@ -42,8 +42,8 @@ mesh_background python3 "$tool" echo "127.0.0.1:$echo_port"
 mesh_background socat "TCP-LISTEN:$socat_sink,bind=127.0.0.1,fork,reuseaddr" "TCP:127.0.0.1:$sink"
 mesh_background socat "TCP-LISTEN:$socat_greet,bind=127.0.0.1,fork,reuseaddr" "TCP:127.0.0.1:$greet"
 mesh_background socat "UNIX-LISTEN:$work/socat.sock,fork" "TCP:127.0.0.1:$sink"
-mesh_background "$work/relay_leg" "$work/leg.sock" "127.0.0.1:$sink"
-mesh_background "$work/relay_leg" "$work/leg_echo.sock" "127.0.0.1:$echo_port"
+mesh_background "$relay_leg" "$work/leg.sock" "127.0.0.1:$sink"
+mesh_background "$relay_leg" "$work/leg_echo.sock" "127.0.0.1:$echo_port"
 leg=${mesh_pids[-1]}
 
 mesh_node office "$fernway" \

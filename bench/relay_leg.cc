@@ -3,8 +3,9 @@
 // of a socket pair), and fernway's own accept loop and relay take each to a
 // TCP target.
 //
-//   relay_leg SOCKET_PATH HOST:PORT
+//   fernway_relay_leg SOCKET_PATH HOST:PORT
 
+#include <errno.h>
 #include <stdio.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "os.h"
 #include "relay.h"
 #include "tcp.h"
 
@@ -21,10 +23,10 @@ namespace {
 class UnixListener : public fernway::Listener {
  public:
   explicit UnixListener(int fd) : fd_(fd) {}
-  int accept(std::string* error) override {
-    int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) *error = "accept failed";
-    return fd;
+  bool accept(int* fd, std::string* error) override {
+    *fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (*fd < 0) *error = fernway::os_error("accept", errno);
+    return *fd >= 0;
   }
 
  private:
@@ -34,7 +36,9 @@ class UnixListener : public fernway::Listener {
 class TcpTarget : public fernway::Connector {
  public:
   explicit TcpTarget(std::string target) : target_(std::move(target)) {}
-  int connect(std::string* error) override { return fernway::tcp_connect(target_, error); }
+  bool connect(int* fd, std::string* error) override {
+    return fernway::tcp_connect(target_, fd, error);
+  }
 
  private:
   std::string target_;
@@ -44,7 +48,7 @@ class TcpTarget : public fernway::Connector {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    fprintf(stderr, "usage: relay_leg SOCKET_PATH HOST:PORT\n");
+    fprintf(stderr, "usage: fernway_relay_leg SOCKET_PATH HOST:PORT\n");
     return 2;
   }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -10,20 +10,24 @@
 #include <future>
 #include <iterator>
 
-#include "tcp.h"
+#include "stream.h"
 #include "test_support.h"
 
 namespace fernway {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::connect_to;
 using testing::Env;
-using testing::Headscale;
-using testing::Process;
-using testing::TempDir;
 using testing::free_port;
-
-std::string loopback(int port) { return "127.0.0.1:" + std::to_string(port); }
+using testing::Headscale;
+using testing::loopback;
+using testing::Process;
+using testing::read_all;
+using testing::read_exactly;
+using testing::send_all;
+using testing::Service;
+using testing::TempDir;
 
 // A reproducible byte stream, so a receiver can check every byte it gets.
 class Pattern {
@@ -50,7 +54,7 @@ class Pattern {
   int left_ = 0;
 };
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = size_t{64} * 1024;
 
 bool send_pattern(int fd, uint64_t seed, uint64_t size) {
   Pattern pattern(seed);
@@ -81,50 +85,6 @@ bool receive_pattern(int fd, uint64_t seed, uint64_t size) {
   return true;
 }
 
-bool read_exactly(int fd, char* out, size_t size) {
-  for (size_t at = 0; at < size;) {
-    long n = stream_read(fd, out + at, size - at);
-    if (n <= 0) return false;
-    at += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Everything until the stream ends or fails.
-std::string read_rest(int fd) {
-  std::string all;
-  char buffer[4096];
-  long n;
-  while ((n = stream_read(fd, buffer, sizeof buffer)) > 0) all.append(buffer, n);
-  return all;
-}
-
-// A loopback service of this process: each connection gets a detached thread
-// running `serve` and is closed after it. Never destroyed, since its threads
-// may outlive any test.
-class Service {
- public:
-  explicit Service(std::function<void(int)> serve) : port(free_port()), serve_(std::move(serve)) {
-    std::string error;
-    listener_ = tcp_listen(loopback(port), &error);
-    if (!listener_) ADD_FAILURE() << error;
-    std::thread([this] {
-      std::string unused;
-      for (int fd; (fd = listener_->accept(&unused)) >= 0;) {
-        std::thread([this, fd] {
-          serve_(fd);
-          stream_close(fd);
-        }).detach();
-      }
-    }).detach();
-  }
-  const int port;
-
- private:
-  std::function<void(int)> serve_;
-  std::unique_ptr<Listener> listener_;
-};
-
 // The request of the pattern service: a seed and how many bytes go each way.
 struct Exchange {
   uint64_t seed;
@@ -135,14 +95,15 @@ struct Exchange {
 // Sends `down` pattern bytes while it checks `up` of them, both at once, then
 // a verdict byte ('+' for every byte right); then waits for the client to go.
 void serve_pattern(int fd) {
+  std::string request = read_exactly(fd, sizeof(Exchange));
+  if (request.size() != sizeof(Exchange)) return;
   Exchange e;
-  if (!read_exactly(fd, reinterpret_cast<char*>(&e), sizeof e)) return;
+  memcpy(&e, request.data(), sizeof e);
   auto sent = std::async(std::launch::async, [&] { return send_pattern(fd, e.seed, e.down); });
   bool right = receive_pattern(fd, ~e.seed, e.up);
   if (!sent.get()) return;
-  char verdict = right ? '+' : '-';
-  stream_write(fd, &verdict, 1);
-  read_rest(fd);
+  send_all(fd, right ? "+" : "-");
+  read_all(fd);
 }
 
 // The client's side of serve_pattern on a connected stream; true when both
@@ -151,21 +112,8 @@ bool exchange(int fd, Exchange e) {
   if (!stream_write(fd, reinterpret_cast<const char*>(&e), sizeof e)) return false;
   auto sent = std::async(std::launch::async, [&] { return send_pattern(fd, ~e.seed, e.up); });
   bool right = receive_pattern(fd, e.seed, e.down);
-  char verdict = 0;
-  bool got = read_exactly(fd, &verdict, 1);
-  return sent.get() && right && got && verdict == '+';
-}
-
-// A client connection; a read or write that waits a minute fails, so that a
-// relay that never ends fails its test instead of hanging it.
-int connect_to(int port) {
-  std::string error;
-  int fd = tcp_connect(loopback(port), &error);
-  EXPECT_GE(fd, 0) << error;
-  timeval limit{60, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  return fd;
+  std::string verdict = read_exactly(fd, 1);
+  return sent.get() && right && verdict == "+";
 }
 
 int count(const std::string& text, const std::string& what) {
@@ -188,8 +136,8 @@ struct Mesh {
   Env env() const { return {{"TS_AUTHKEY", control->key()}, {"TS_DEBUG_USE_DERP_HTTP", "1"}}; }
 
   std::unique_ptr<Process> node(const std::string& name, const std::vector<std::string>& rules) {
-    std::vector<std::string> args{"-name", name, "-control", control->url(), "-dir",
-                                  dirs->file(name)};
+    std::vector<std::string> args{"-name",        name,   "-control",
+                                  control->url(), "-dir", dirs->file(name)};
     args.insert(args.end(), rules.begin(), rules.end());
     return std::make_unique<Process>(testing::program_path(), args, env());
   }
@@ -200,19 +148,14 @@ struct Mesh {
   // Answers only once its client's stream has ended, and tells what it read.
   std::promise<std::string> late_request;
   Service* late = new Service([this](int fd) {
-    std::string request = read_rest(fd);
-    stream_write(fd, "answer", 6);
+    std::string request = read_all(fd);
+    send_all(fd, "answer");
     late_request.set_value(request);
   });
   // Greets, then echoes in capitals.
   Service* greeter = new Service([](int fd) {
-    stream_write(fd, "hello\n", 6);
-    char buffer[256];
-    long n;
-    while ((n = stream_read(fd, buffer, sizeof buffer)) > 0) {
-      for (long i = 0; i < n; ++i) buffer[i] = static_cast<char>(toupper(buffer[i]));
-      stream_write(fd, buffer, static_cast<size_t>(n));
-    }
+    send_all(fd, "hello\n");
+    testing::shout(fd);
   });
   const int refusing = free_port();
   const int dial_pattern = free_port();
@@ -234,15 +177,16 @@ class Forward : public ::testing::Test {
     // A node that joins and leaves again: its name stays known to the mesh,
     // but nothing answers there any more.
     auto gone = mesh->node("gone", {"-expose", "8610=127.0.0.1:1"});
-    mesh->office = mesh->node(
-        "office", {"-expose", "8610=" + loopback(mesh->pattern->port) + ", 8611=" +
-                                  loopback(mesh->refusing) + ",8612=" + loopback(mesh->late->port) +
-                                  ",8613=" + loopback(mesh->greeter->port)});
-    mesh->laptop = mesh->node(
-        "laptop", {"-dial", loopback(mesh->dial_pattern) + "=office:8610," +
-                                loopback(mesh->dial_refusing) + "=office:8611," +
-                                loopback(mesh->dial_late) + "=office:8612," +
-                                loopback(mesh->dial_gone) + "=gone:8610"});
+    mesh->office =
+        mesh->node("office", {"-expose", "8610=" + loopback(mesh->pattern->port()) +
+                                             ", 8611=" + loopback(mesh->refusing) +
+                                             ",8612=" + loopback(mesh->late->port()) +
+                                             ",8613=" + loopback(mesh->greeter->port())});
+    mesh->laptop =
+        mesh->node("laptop", {"-dial", loopback(mesh->dial_pattern) + "=office:8610," +
+                                           loopback(mesh->dial_refusing) + "=office:8611," +
+                                           loopback(mesh->dial_late) + "=office:8612," +
+                                           loopback(mesh->dial_gone) + "=gone:8610"});
     std::optional<std::string> ready[] = {gone->read_line(90s), mesh->office->read_line(90s),
                                           mesh->laptop->read_line(90s)};
     for (const auto& line : ready) {
@@ -296,24 +240,24 @@ TEST_F(Forward, CarriesBothDirectionsAtOnce) {
 
 TEST_F(Forward, ClientHalfCloseLosesTheRestOfTheAnswer) {
   int fd = connect_to(mesh->dial_late);
-  ASSERT_TRUE(stream_write(fd, "request", 7));
+  ASSERT_TRUE(send_all(fd, "request"));
   shutdown(fd, SHUT_WR);
   // The service answers only after its side ended: a relay that passed the
   // half-close on would deliver the answer.
-  EXPECT_EQ(read_rest(fd), "");
+  EXPECT_EQ(read_all(fd), "");
   std::future<std::string> request = mesh->late_request.get_future();
   EXPECT_EQ(request.wait_for(30s), std::future_status::ready);
   stream_close(fd);
 }
 
 TEST_F(Forward, RefusingTargetClosesEachConnectionWithOneLogLine) {
-  const std::string line = "中継先につながらない: " + loopback(mesh->refusing) +
-                           ": connect: Connection refused\n";
+  const std::string line =
+      "中継先につながらない: " + loopback(mesh->refusing) + ": connect: Connection refused\n";
   int before = count(mesh->office->err(), line);
   for (int i = 0; i < 3; ++i) {
     int fd = connect_to(mesh->dial_refusing);
-    stream_write(fd, "x", 1);
-    EXPECT_EQ(read_rest(fd), "");
+    send_all(fd, "x");
+    EXPECT_EQ(read_all(fd), "");
     stream_close(fd);
   }
   std::string log = wait_for_log(*mesh->office, line, before + 3);
@@ -324,7 +268,7 @@ TEST_F(Forward, RefusingTargetClosesEachConnectionWithOneLogLine) {
 TEST_F(Forward, DialToANodeThatIsGoneGivesUpAfterTwentySeconds) {
   int fd = connect_to(mesh->dial_gone);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(read_rest(fd), "");
+  EXPECT_EQ(read_all(fd), "");
   auto waited = std::chrono::steady_clock::now() - start;
   stream_close(fd);
   EXPECT_GE(waited, 19s);
@@ -334,10 +278,8 @@ TEST_F(Forward, DialToANodeThatIsGoneGivesUpAfterTwentySeconds) {
 }
 
 TEST_F(Forward, BadRulesEndTheProcessWithTheirErrorLine) {
-  std::string error;
-  int taken = free_port();
-  auto holder = tcp_listen(loopback(taken), &error);
-  ASSERT_TRUE(holder) << error;
+  Service holder([](int) {});
+  int taken = holder.port();
   struct Case {
     std::vector<std::string> rules;
     std::string line;
@@ -349,9 +291,11 @@ TEST_F(Forward, BadRulesEndTheProcessWithTheirErrorLine) {
       {{"-expose", " 8610 = 127.0.0.1:1 "}, "ERROR 網の :8610  で待てない: ", false},
       {{"-expose", "8610=127.0.0.1:1, 8610=127.0.0.1:2"}, "ERROR 網の :8610 で待てない: ", false},
       {{"-dial", loopback(taken) + "=office:8610"},
-       "ERROR 手元の " + loopback(taken) + " で待てない: bind: Address already in use\n", true},
+       "ERROR 手元の " + loopback(taken) + " で待てない: bind: Address already in use\n",
+       true},
       {{"-expose", "8610=127.0.0.1:1,8611=127.0.0.1:2", "-dial", "office:8610"},
-       "ERROR -dial の書き方が違う: office:8610\n", true},
+       "ERROR -dial の書き方が違う: office:8610\n",
+       true},
   };
   std::vector<std::unique_ptr<Process>> runs;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -377,22 +321,15 @@ TEST_F(Forward, BadRulesEndTheProcessWithTheirErrorLine) {
 int socks_connect(int proxy, const std::string& host, int port) {
   int fd = connect_to(proxy);
   if (fd < 0) return -1;
-  std::string request = {5, 1, 0};
-  char choice[2];
   std::string connect = {5, 1, 0, 3, static_cast<char>(host.size())};
   connect += host;
   connect += {static_cast<char>(port >> 8), static_cast<char>(port & 0xff)};
-  char reply[10];
-  if (!stream_write(fd, request.data(), request.size()) || !read_exactly(fd, choice, 2) ||
-      choice[1] != 0 || !stream_write(fd, connect.data(), connect.size()) ||
-      !read_exactly(fd, reply, 4) || reply[1] != 0) {
-    stream_close(fd);
-    return -1;
-  }
+  std::string choice = send_all(fd, std::string{5, 1, 0}) ? read_exactly(fd, 2) : "";
+  std::string reply;
+  if (choice.size() == 2 && choice[1] == 0 && send_all(fd, connect)) reply = read_exactly(fd, 4);
   // The bound address that ends the reply: IPv4 (4 bytes) or IPv6 (16), and the port.
-  size_t rest = (reply[3] == 4 ? 16 : 4) + 2;
-  if (!read_exactly(fd, reply, std::min(rest, sizeof reply)) ||
-      (rest > sizeof reply && !read_exactly(fd, reply, rest - sizeof reply))) {
+  size_t rest = reply.size() == 4 && reply[1] == 0 ? (reply[3] == 4 ? 16 : 4) + 2 : 0;
+  if (rest == 0 || read_exactly(fd, rest).size() != rest) {
     stream_close(fd);
     return -1;
   }
@@ -431,13 +368,9 @@ TEST_F(Forward, StockClientReachesAnExposeRule) {
     if (fd < 0) std::this_thread::sleep_for(200ms);
   }
   ASSERT_GE(fd, 0) << daemon.err();
-  char greeting[6];
-  ASSERT_TRUE(read_exactly(fd, greeting, 6));
-  EXPECT_EQ(std::string(greeting, 6), "hello\n");
-  ASSERT_TRUE(stream_write(fd, "mesh", 4));
-  char echo[4];
-  ASSERT_TRUE(read_exactly(fd, echo, 4));
-  EXPECT_EQ(std::string(echo, 4), "MESH");
+  EXPECT_EQ(read_exactly(fd, 6), "hello\n");
+  ASSERT_TRUE(send_all(fd, "mesh"));
+  EXPECT_EQ(read_exactly(fd, 4), "MESH");
   stream_close(fd);
 }
 

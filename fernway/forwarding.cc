@@ -17,7 +17,7 @@ constexpr std::chrono::seconds kDialLimit{20};
 class TcpConnector : public Connector {
  public:
   explicit TcpConnector(std::string target) : target_(std::move(target)) {}
-  int connect(std::string* error) override { return tcp_connect(target_, error); }
+  bool connect(int* fd, std::string* error) override { return tcp_connect(target_, fd, error); }
 
  private:
   const std::string target_;
@@ -27,7 +27,9 @@ class TcpConnector : public Connector {
 class MeshConnector : public Connector {
  public:
   MeshConnector(MeshNode& node, std::string target) : node_(node), target_(std::move(target)) {}
-  int connect(std::string* error) override { return node_.dial(target_, kDialLimit, error); }
+  bool connect(int* fd, std::string* error) override {
+    return node_.dial(target_, kDialLimit, fd, error);
+  }
 
  private:
   MeshNode& node_;
@@ -36,28 +38,32 @@ class MeshConnector : public Connector {
 
 }  // namespace
 
-std::optional<std::string> setup_rules(MeshNode& node, const std::string& expose,
-                                       const std::string& dial) {
-  std::string error;
+bool setup_rules(MeshNode& node, const std::string& expose, const std::string& dial,
+                 std::string* error) {
+  std::string reason;
   for (const std::string& text : split(expose)) {
-    std::optional<Rule> rule = cut(text, kExposeOption, &error);
-    if (!rule) return error;
-    std::unique_ptr<Listener> listener = node.listen(":" + rule->listen, &error);
-    auto connector = std::make_shared<TcpConnector>(rule->target);
-    if (!listener || !start_accepting(std::move(listener), std::move(connector), &error)) {
-      return std::string(kMeshListenFailed) + rule->listen + std::string(kCannotListen) + error;
+    Rule rule;
+    if (!cut(text, kExposeOption, &rule, error)) return false;
+    std::unique_ptr<Listener> listener;
+    auto connector = std::make_shared<TcpConnector>(rule.target);
+    if (!node.listen(":" + rule.listen, &listener, &reason) ||
+        !start_accepting(std::move(listener), std::move(connector), &reason)) {
+      *error = mesh_listen_failed(rule.listen, reason);
+      return false;
     }
   }
   for (const std::string& text : split(dial)) {
-    std::optional<Rule> rule = cut(text, kDialOption, &error);
-    if (!rule) return error;
-    std::unique_ptr<Listener> listener = tcp_listen(rule->listen, &error);
-    auto connector = std::make_shared<MeshConnector>(node, rule->target);
-    if (!listener || !start_accepting(std::move(listener), std::move(connector), &error)) {
-      return std::string(kLocalListenFailed) + rule->listen + std::string(kCannotListen) + error;
+    Rule rule;
+    if (!cut(text, kDialOption, &rule, error)) return false;
+    std::unique_ptr<Listener> listener;
+    auto connector = std::make_shared<MeshConnector>(node, rule.target);
+    if (!tcp_listen(rule.listen, &listener, &reason) ||
+        !start_accepting(std::move(listener), std::move(connector), &reason)) {
+      *error = local_listen_failed(rule.listen, reason);
+      return false;
     }
   }
-  return std::nullopt;
+  return true;
 }
 
 }  // namespace fernway

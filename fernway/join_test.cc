@@ -25,8 +25,8 @@ constexpr auto kJoinWait = 120s;
 
 std::vector<std::string> args_for(const Headscale& server, const std::string& dir,
                                   std::vector<std::string> more = {}) {
-  std::vector<std::string> args{"-name", "office", "-control", server.url(), "-dir", dir,
-                                "-expose", "8610=127.0.0.1:9"};
+  std::vector<std::string> args{"-name", "office", "-control", server.url(),
+                                "-dir",  dir,      "-expose",  "8610=127.0.0.1:9"};
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
@@ -79,7 +79,8 @@ TEST(Join, StateDirectoryThatIsAFileFails) {
   std::ofstream(file) << "not a directory";
   Process fernway(program_path(), args_for(server, file), {{"TS_AUTHKEY", server.key()}});
   EXPECT_EQ(fernway.wait(kJoinWait), 1);
-  EXPECT_EQ(fernway.out(), "ERROR 網に入れない: tsnet.Up: tsnet: mkdir " + file + ": not a directory\n");
+  EXPECT_EQ(fernway.out(),
+            "ERROR 網に入れない: tsnet.Up: tsnet: mkdir " + file + ": not a directory\n");
   EXPECT_EQ(fernway.err(), "");
 }
 
@@ -91,7 +92,8 @@ TEST(Join, WithoutKeyOrRegistrationFailsWhenTheLimitRunsOut) {
   TempDir dir;
   // A key under the library's other name must not be picked up either.
   Process fernway(program_path(), args_for(server, dir.file("state")),
-                  {{"TS_AUTHKEY", std::nullopt}, {"TS_AUTH_KEY", server.key()},
+                  {{"TS_AUTHKEY", std::nullopt},
+                   {"TS_AUTH_KEY", server.key()},
                    {"TS_CLIENT_SECRET", server.key()}});
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(fernway.wait(kJoinWait), 1);
@@ -141,28 +143,31 @@ TEST(Join, VerboseLogsTheLibraryWithoutTheKey) {
 TEST(Join, LibraryLinesOfGosStandardLoggerFollowVerbose) {
   TempDir dir;
   std::string key = dir.file("key.pem"), cert = dir.file("cert.pem");
-  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " +
-                         key + " -out " + cert + " 2>/dev/null")
-                            .c_str()),
+  ASSERT_EQ(std::system(
+                ("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " +
+                 key + " -out " + cert + " 2>/dev/null")
+                    .c_str()),
             0);
-  Process server("/usr/bin/python3",
-                 {"-c",
-                  "import http.server, ssl, sys\n"
-                  "s = http.server.HTTPServer(('127.0.0.1', 0), http.server.BaseHTTPRequestHandler)\n"
-                  "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
-                  "c.load_cert_chain(sys.argv[1], sys.argv[2])\n"
-                  "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
-                  "print(s.server_address[1], flush=True)\n"
-                  "s.serve_forever()\n",
-                  cert, key});
+  Process server(
+      "/usr/bin/python3",
+      {"-c",
+       "import http.server, ssl, sys\n"
+       "s = http.server.HTTPServer(('127.0.0.1', 0), http.server.BaseHTTPRequestHandler)\n"
+       "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+       "c.load_cert_chain(sys.argv[1], sys.argv[2])\n"
+       "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
+       "print(s.server_address[1], flush=True)\n"
+       "s.serve_forever()\n",
+       cert, key});
   std::optional<std::string> port = server.read_line(30s);
   ASSERT_TRUE(port) << server.err();
   std::string url = "https://127.0.0.1:" + port->substr(0, port->size() - 1);
 
   for (bool verbose : {false, true}) {
     SCOPED_TRACE(verbose ? "-v" : "without -v");
-    std::vector<std::string> args{"-name", "office", "-control", url, "-dir",
-                                  dir.file(verbose ? "state-v" : "state"), "-expose", ","};
+    std::vector<std::string> args{"-name",   "office", "-control",
+                                  url,       "-dir",   dir.file(verbose ? "state-v" : "state"),
+                                  "-expose", ","};
     if (verbose) args.push_back("-v");
     Process fernway(program_path(), args, {{"TS_AUTHKEY", "hskey-auth-never-valid"}});
     std::this_thread::sleep_for(5s);  // some tries at the server

@@ -3,9 +3,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 #include <string>
+
+#include "os.h"
 
 namespace fernway {
 
@@ -35,17 +36,7 @@ void log_line(std::string_view message) {
   // The lock keeps one entry's write whole even when standard error is a pipe
   // that takes it in pieces.
   std::lock_guard<std::mutex> lock(log_mutex());
-  const char* data = entry.data();
-  size_t left = entry.size();
-  while (left > 0) {
-    ssize_t written = write(STDERR_FILENO, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report it
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
+  write_all(STDERR_FILENO, entry);  // a failure has nowhere left to be reported
 }
 
 }  // namespace fernway

@@ -1,13 +1,13 @@
 #include "logger.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <regex>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace fernway {
 namespace {

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -14,6 +13,7 @@
 #include "mesh_node_tsnet.h"
 #include "messages.h"
 #include "options.h"
+#include "os.h"
 #include "stdin_watcher.h"
 
 namespace fernway {
@@ -21,42 +21,32 @@ namespace {
 
 constexpr std::chrono::seconds kJoinLimit{90};
 
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<size_t>(written));
-  }
-}
-
 [[noreturn]] void fail(std::string_view message) {
-  write_all(STDOUT_FILENO, std::string(kError) + std::string(message) + "\n");
+  write_all(STDOUT_FILENO, error_line(message));
   _exit(kStatusFailed);
 }
 
 int run(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  ParseResult parsed = parse_options(args);
   std::string_view program = argc > 0 ? argv[0] : "fernway";
-  if (parsed.outcome == ParseOutcome::kHelp) {
-    write_all(STDERR_FILENO, usage(program));
-    return kStatusOk;
+  Options options;
+  std::string error;
+  switch (parse_options(args, &options, &error)) {
+    case ParseOutcome::kHelp:
+      write_all(STDERR_FILENO, usage(program));
+      return kStatusOk;
+    case ParseOutcome::kError:
+      write_all(STDERR_FILENO, error + "\n" + usage(program));
+      return kStatusUsage;
+    case ParseOutcome::kRun:
+      break;
   }
-  if (parsed.outcome == ParseOutcome::kError) {
-    write_all(STDERR_FILENO, parsed.message + "\n" + usage(program));
-    return kStatusUsage;
-  }
-  const Options& options = parsed.options;
   if (options.name.empty() || options.control.empty() || options.dir.empty() ||
       (options.expose.empty() && options.dial.empty())) {
     fail(kMissingSettings);
   }
 
-  std::string error;
   if (!start_stdin_watcher(&error)) fail(error);
 
   disable_socket_binding();
@@ -64,13 +54,11 @@ int run(int argc, char** argv) {
   const char* key = std::getenv("TS_AUTHKEY");
   TsnetNode node({options.name, options.dir, options.control, key ? key : "", options.verbose});
   std::vector<std::string> addresses;
-  if (!node.join(kJoinLimit, &addresses, &error)) fail(std::string(kJoinFailed) + error);
+  if (!node.join(kJoinLimit, &addresses, &error)) fail(join_failed(error));
   std::string address = addresses.empty() ? "" : addresses.front();
 
-  if (std::optional<std::string> rule_error = setup_rules(node, options.expose, options.dial)) {
-    fail(*rule_error);
-  }
-  write_all(STDOUT_FILENO, std::string(kReady) + address + "\n");
+  if (!setup_rules(node, options.expose, options.dial, &error)) fail(error);
+  write_all(STDOUT_FILENO, ready_line(address));
   for (;;) pause();
 }
 

@@ -1,6 +1,5 @@
 #include "mesh_node_tsnet.h"
 
-#include "bridge.h"
 #include "logger.h"
 
 namespace fernway {
@@ -14,20 +13,19 @@ void log_sink(const char* line, size_t len) { log_line(std::string_view(line, le
 
 class TsnetListener : public Listener {
  public:
-  explicit TsnetListener(int handle) : handle_(handle) {}
+  explicit TsnetListener(fernway_listener handle) : handle_(handle) {}
 
-  int accept(std::string* error) override {
+  bool accept(int* fd, std::string* error) override {
     char reason[kReasonSize];
-    int fd = -1;
-    if (fernway_accept(handle_, &fd, reason, sizeof reason) != 0) {
+    if (fernway_accept(handle_, fd, reason, sizeof reason) != 0) {
       *error = reason;
-      return -1;
+      return false;
     }
-    return fd;
+    return true;
   }
 
  private:
-  int handle_;
+  fernway_listener handle_;
 };
 
 }  // namespace
@@ -61,25 +59,26 @@ bool TsnetNode::join(std::chrono::milliseconds limit, std::vector<std::string>* 
   return true;
 }
 
-std::unique_ptr<Listener> TsnetNode::listen(const std::string& address, std::string* error) {
+bool TsnetNode::listen(const std::string& address, std::unique_ptr<Listener>* listener,
+                       std::string* error) {
   char reason[kReasonSize];
-  int listener = 0;
-  if (fernway_listen(handle_, "tcp", address.c_str(), &listener, reason, sizeof reason) != 0) {
+  fernway_listener handle = 0;
+  if (fernway_listen(handle_, "tcp", address.c_str(), &handle, reason, sizeof reason) != 0) {
     *error = reason;
-    return nullptr;
+    return false;
   }
-  return std::make_unique<TsnetListener>(listener);
+  *listener = std::make_unique<TsnetListener>(handle);
+  return true;
 }
 
-int TsnetNode::dial(const std::string& target, std::chrono::milliseconds limit,
-                    std::string* error) {
+bool TsnetNode::dial(const std::string& target, std::chrono::milliseconds limit, int* fd,
+                     std::string* error) {
   char reason[kReasonSize];
-  int fd = -1;
-  if (fernway_dial(handle_, "tcp", target.c_str(), limit.count(), &fd, reason, sizeof reason) != 0) {
+  if (fernway_dial(handle_, "tcp", target.c_str(), limit.count(), fd, reason, sizeof reason) != 0) {
     *error = reason;
-    return -1;
+    return false;
   }
-  return fd;
+  return true;
 }
 
 }  // namespace fernway

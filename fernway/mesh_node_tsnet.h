@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/bridge.h"
 #include "mesh_node.h"
 
 namespace fernway {
@@ -35,11 +36,13 @@ class TsnetNode : public MeshNode {
   bool join(std::chrono::milliseconds limit, std::vector<std::string>* addresses,
             std::string* error);
 
-  std::unique_ptr<Listener> listen(const std::string& address, std::string* error) override;
-  int dial(const std::string& target, std::chrono::milliseconds limit, std::string* error) override;
+  bool listen(const std::string& address, std::unique_ptr<Listener>* listener,
+              std::string* error) override;
+  bool dial(const std::string& target, std::chrono::milliseconds limit, int* fd,
+            std::string* error) override;
 
  private:
-  int handle_;
+  fernway_node handle_;
 };
 
 }  // namespace fernway

@@ -118,13 +118,6 @@ bool parse_bool(std::string_view word, bool* value) {
   return false;
 }
 
-ParseResult error(std::string message) {
-  ParseResult result;
-  result.outcome = ParseOutcome::kError;
-  result.message = std::move(message);
-  return result;
-}
-
 }  // namespace
 
 std::string quote(std::string_view text) {
@@ -141,13 +134,27 @@ std::string quote(std::string_view text) {
       out.append(text.substr(0, width));
     } else {
       switch (rune) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
+        case '\a':
+          out += "\\a";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\v':
+          out += "\\v";
+          break;
         default:
           if (rune < ' ' || rune == 0x7F) {
             append_hex(&out, 'x', static_cast<uint32_t>(rune), 2);
@@ -164,9 +171,9 @@ std::string quote(std::string_view text) {
   return out;
 }
 
-ParseResult parse_options(const std::vector<std::string>& args) {
-  ParseResult result;
-  Options& options = result.options;
+ParseOutcome parse_options(const std::vector<std::string>& args, Options* options,
+                           std::string* error) {
+  *options = Options();
   for (size_t i = 0; i < args.size();) {
     const std::string& arg = args[i];
     if (arg.size() < 2 || arg[0] != '-') break;
@@ -177,7 +184,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     }
     std::string_view name = std::string_view(arg).substr(dashes);
     if (name.empty() || name[0] == '-' || name[0] == '=') {
-      return error(std::string(kBadSyntax) + arg);
+      *error = bad_flag_syntax(arg);
+      return ParseOutcome::kError;
     }
     ++i;
     bool has_value = false;
@@ -192,36 +200,29 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       if (candidate.name == name) flag = &candidate;
     }
     if (flag == nullptr) {
-      if (name == "h" || name == "help") {
-        ParseResult help;
-        help.outcome = ParseOutcome::kHelp;
-        return help;
-      }
-      return error(std::string(kNotDefined) + std::string(name));
+      if (name == "h" || name == "help") return ParseOutcome::kHelp;
+      *error = flag_not_defined(name);
+      return ParseOutcome::kError;
     }
     if (flag->text == nullptr) {
       if (!has_value) {
-        options.verbose = true;
-      } else if (!parse_bool(value, &options.verbose)) {
-        return error(std::string(kInvalidBoolean) + quote(value) + std::string(kInvalidBooleanFor) +
-                     std::string(name) + std::string(kInvalidBooleanReason));
+        options->verbose = true;
+      } else if (!parse_bool(value, &options->verbose)) {
+        *error = invalid_boolean(quote(value), name);
+        return ParseOutcome::kError;
       }
       continue;
     }
     if (!has_value) {
-      if (i == args.size()) return error(std::string(kNeedsArgument) + std::string(name));
+      if (i == args.size()) {
+        *error = flag_needs_argument(name);
+        return ParseOutcome::kError;
+      }
       value = args[i++];
     }
-    options.*flag->text = std::string(value);
+    options->*flag->text = std::string(value);
   }
-  return result;
-}
-
-std::string usage(std::string_view program) {
-  std::string text(kUsageHead);
-  text += program;
-  text += kUsageBody;
-  return text;
+  return ParseOutcome::kRun;
 }
 
 }  // namespace fernway

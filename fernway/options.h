@@ -17,25 +17,18 @@ struct Options {
 };
 
 enum class ParseOutcome {
-  kRun,    // `options` holds the settings
+  kRun,    // *options holds the settings
   kHelp,   // -h, -help, --h or --help: show the usage listing, status 0
-  kError,  // a syntax error: show `message`, then the usage listing, status 2
-};
-
-struct ParseResult {
-  ParseOutcome outcome = ParseOutcome::kRun;
-  Options options;
-  std::string message;  // the error line, without its line feed
+  kError,  // a syntax error: show *error, then the usage listing, status 2
 };
 
 // Parses the arguments after the program's name: one or two dashes, the value
 // joined by "=" or as the next argument, -v alone or -v=WORD, the last value
 // winning. Parsing stops at the first plain argument (or a lone "-") and after
-// "--"; what follows is ignored.
-ParseResult parse_options(const std::vector<std::string>& args);
-
-// The usage listing for the program invoked as `program`.
-std::string usage(std::string_view program);
+// "--"; what follows is ignored. *options is complete only for kRun; *error
+// is set only for kError, to the error line without its line feed.
+ParseOutcome parse_options(const std::vector<std::string>& args, Options* options,
+                           std::string* error);
 
 // `text` in double quotes with Go's escapes: printable characters as they are,
 // \a \b \f \n \r \t \v \\ \", other control and invisible characters as \xHH,

@@ -16,7 +16,8 @@ TEST(Options, AcceptsGoFlagSyntax) {
     Expected expected;
   } cases[] = {
       {{}, {}},
-      {{"-name", "office", "-control", "http://h:1", "-dir", "/d", "-expose", "8610=127.0.0.1:8619"},
+      {{"-name", "office", "-control", "http://h:1", "-dir", "/d", "-expose",
+        "8610=127.0.0.1:8619"},
        {"office", "http://h:1", "/d", "8610=127.0.0.1:8619", ""}},
       {{"--name=office", "--dial", "127.0.0.1:8618=office:8610"},
        {"office", "", "", "", "127.0.0.1:8618=office:8610"}},
@@ -40,14 +41,15 @@ TEST(Options, AcceptsGoFlagSyntax) {
     std::string trace;
     for (const std::string& arg : c.args) trace += "[" + arg + "] ";
     SCOPED_TRACE(trace);
-    ParseResult result = parse_options(c.args);
-    ASSERT_EQ(result.outcome, ParseOutcome::kRun) << result.message;
-    EXPECT_EQ(result.options.name, c.expected.name);
-    EXPECT_EQ(result.options.control, c.expected.control);
-    EXPECT_EQ(result.options.dir, c.expected.dir);
-    EXPECT_EQ(result.options.expose, c.expected.expose);
-    EXPECT_EQ(result.options.dial, c.expected.dial);
-    EXPECT_EQ(result.options.verbose, c.expected.verbose);
+    Options options;
+    std::string error;
+    ASSERT_EQ(parse_options(c.args, &options, &error), ParseOutcome::kRun) << error;
+    EXPECT_EQ(options.name, c.expected.name);
+    EXPECT_EQ(options.control, c.expected.control);
+    EXPECT_EQ(options.dir, c.expected.dir);
+    EXPECT_EQ(options.expose, c.expected.expose);
+    EXPECT_EQ(options.dial, c.expected.dial);
+    EXPECT_EQ(options.verbose, c.expected.verbose);
   }
 }
 
@@ -83,9 +85,10 @@ TEST(Options, HelpAndSyntaxErrors) {
     std::string trace;
     for (const std::string& arg : c.args) trace += "[" + arg + "] ";
     SCOPED_TRACE(trace);
-    ParseResult result = parse_options(c.args);
-    EXPECT_EQ(result.outcome, c.outcome);
-    EXPECT_EQ(result.message, c.message);
+    Options options;
+    std::string error;
+    EXPECT_EQ(parse_options(c.args, &options, &error), c.outcome);
+    EXPECT_EQ(error, c.message);
   }
 }
 
@@ -100,24 +103,26 @@ TEST(Options, QuoteEscapesLikeGo) {
       {"\"\\", R"("\"\\")"},
       {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
       {std::string("\0\x01\x1f\x7f", 4), R"("\x00\x01\x1f\x7f")"},
-      {"\xc2\x80", R"("\u0080")"},             // a C1 control
-      {"\xc2\xa0", R"("\u00a0")"},             // no-break space: a space, but not ASCII's
-      {"\xe3\x80\x80", R"("\u3000")"},         // ideographic space
-      {"\xe2\x80\x8b", R"("\u200b")"},         // zero width space (format)
-      {"\xe2\x80\xa8", R"("\u2028")"},         // line separator
-      {"\xef\xbb\xbf", R"("\ufeff")"},         // byte order mark
-      {"\xee\x80\x80", R"("\ue000")"},         // private use
+      {"\xc2\x80", R"("\u0080")"},                   // a C1 control
+      {"\xc2\xa0", R"("\u00a0")"},                   // no-break space: a space, but not ASCII's
+      {"\xe3\x80\x80", R"("\u3000")"},               // ideographic space
+      {"\xe2\x80\x8b", R"("\u200b")"},               // zero width space (format)
+      {"\xe2\x80\xa8", R"("\u2028")"},               // line separator
+      {"\xef\xbb\xbf", R"("\ufeff")"},               // byte order mark
+      {"\xee\x80\x80", R"("\ue000")"},               // private use
       {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},  // emoji: a symbol, printed
-      {"\xf3\xa0\x80\x81", R"("\U000e0001")"},  // language tag (format)
-      {"\xf0\x9f\xaf\xbf", R"("\U0001fbff")"},  // not assigned
-      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},       // U+FFFD written out is printable
+      {"\xf3\xa0\x80\x81", R"("\U000e0001")"},       // language tag (format)
+      {"\xf0\x9f\xaf\xbf", R"("\U0001fbff")"},       // not assigned
+      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},          // U+FFFD written out is printable
       {"\xff", R"("\xff")"},
       {"a\x80z", R"("a\x80z")"},
-      {"\xc0\xaf", R"("\xc0\xaf")"},          // overlong
-      {"\xed\xa0\x80", R"("\xed\xa0\x80")"},  // a surrogate
+      {"\xc0\xaf", R"("\xc0\xaf")"},                  // overlong
+      {"\xed\xa0\x80", R"("\xed\xa0\x80")"},          // a surrogate
       {"\xf4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},  // beyond U+10FFFF
-      {"\xe3\x81", R"("\xe3\x81")"},          // cut short
-      {"\xe3\x81" "a", R"("\xe3\x81a")"},
+      {"\xe3\x81", R"("\xe3\x81")"},                  // cut short
+      {"\xe3\x81"
+       "a",
+       R"("\xe3\x81a")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quoted);

@@ -1,45 +1,46 @@
 #include "relay.h"
 
-#include <pthread.h>
-#include <string.h>
-
 #include <condition_variable>
-#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "logger.h"
 #include "messages.h"
-#include "tcp.h"
+#include "os.h"
 
 namespace fernway {
 
+bool start_accepting(std::unique_ptr<Listener> listener, std::shared_ptr<Connector> connector,
+                     std::string* error) {
+  // Kept, never destroyed: a listener stays open until the process ends,
+  // whether or not its accept loop is still running.
+  static std::mutex kept_mutex;
+  static auto* kept = new std::vector<std::unique_ptr<Listener>>;
+  Listener* open = listener.get();
+  {
+    std::lock_guard lock(kept_mutex);
+    kept->push_back(std::move(listener));
+  }
+  return start_thread([open, connector] { accept(*open, connector); }, error);
+}
+
+void accept(Listener& listener, const std::shared_ptr<Connector>& connector) {
+  std::string error;
+  int fd = -1;
+  while (listener.accept(&fd, &error)) {
+    std::string start_error;
+    if (!start_thread([fd, connector] { relay(fd, *connector); }, &start_error)) {
+      log_line(relay_not_started(start_error));
+      stream_close(fd);
+    }
+  }
+  log_line(accept_ended(error));
+}
+
 namespace {
 
-constexpr size_t kCopyBufferSize = 32 * 1024;
-
-// Starts `task` on a detached thread of its own; threads are never joined or
-// pooled. False with the reason when the system has no thread to give.
-bool start_thread(std::function<void()> task, std::string* error) {
-  auto owned = new std::function<void()>(std::move(task));
-  pthread_t thread;
-  int code = pthread_create(
-      &thread, nullptr,
-      [](void* arg) -> void* {
-        auto run = static_cast<std::function<void()>*>(arg);
-        (*run)();
-        delete run;
-        return nullptr;
-      },
-      owned);
-  if (code != 0) {
-    delete owned;
-    *error = std::string("pthread_create: ") + strerror(code);
-    return false;
-  }
-  pthread_detach(thread);
-  return true;
-}
+constexpr size_t kCopyBufferSize = size_t{32} * 1024;
 
 // A relay's completion signal, with room for both copies' posts so that
 // neither ever waits on posting. Shared by the connection thread and both copy
@@ -81,7 +82,7 @@ void start_copy(const std::shared_ptr<Completion>& done, int from, int to) {
       &error);
   // A copy that cannot run counts as one that ended: the relay closes down.
   if (!started) {
-    log_line(std::string(kConnectFailed) + error);
+    log_line(relay_not_started(error));
     done->post();
   }
 }
@@ -90,9 +91,9 @@ void start_copy(const std::shared_ptr<Completion>& done, int from, int to) {
 
 void relay(int accepted, Connector& connector) {
   std::string error;
-  int target = connector.connect(&error);
-  if (target < 0) {
-    log_line(std::string(kConnectFailed) + error);
+  int target = -1;
+  if (!connector.connect(&target, &error)) {
+    log_line(connect_failed(error));
     stream_close(accepted);
     return;
   }
@@ -109,34 +110,6 @@ void relay(int accepted, Connector& connector) {
   done->wait_for(2);
   stream_close(target);
   stream_close(accepted);
-}
-
-void accept(Listener& listener, const std::shared_ptr<Connector>& connector) {
-  std::string error;
-  while (true) {
-    int fd = listener.accept(&error);
-    if (fd < 0) break;
-    std::string start_error;
-    if (!start_thread([fd, connector] { relay(fd, *connector); }, &start_error)) {
-      log_line(std::string(kConnectFailed) + start_error);
-      stream_close(fd);
-    }
-  }
-  log_line(std::string(kAcceptEnded) + error);
-}
-
-bool start_accepting(std::unique_ptr<Listener> listener, std::shared_ptr<Connector> connector,
-                     std::string* error) {
-  // Kept, never destroyed: a listener stays open until the process ends,
-  // whether or not its accept loop is still running.
-  static std::mutex kept_mutex;
-  static auto* kept = new std::vector<std::unique_ptr<Listener>>;
-  Listener* open = listener.get();
-  {
-    std::lock_guard lock(kept_mutex);
-    kept->push_back(std::move(listener));
-  }
-  return start_thread([open, connector] { accept(*open, connector); }, error);
 }
 
 }  // namespace fernway

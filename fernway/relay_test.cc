@@ -1,7 +1,7 @@
 #include "relay.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,10 +14,17 @@
 #include <random>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
 namespace fernway {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::read_all;
+using testing::read_exactly;
+using testing::send_all;
 
 // Both ends of a local stream, closed at the end of the test unless taken.
 struct Pair {
@@ -79,10 +86,14 @@ class FakeConnector : public Connector {
  public:
   explicit FakeConnector(int fd) : fd_(fd) {}
   explicit FakeConnector(std::string error) : error_(std::move(error)) {}
-  int connect(std::string* error) override {
+  bool connect(int* fd, std::string* error) override {
     ++calls;
-    if (fd_ < 0) *error = error_;
-    return fd_;
+    if (fd_ < 0) {
+      *error = error_;
+      return false;
+    }
+    *fd = fd_;
+    return true;
   }
   std::atomic<int> calls = 0;
 
@@ -105,16 +116,16 @@ class FakeListener : public Listener {
     ended_ = true;
     ready_.notify_all();
   }
-  int accept(std::string* error) override {
+  bool accept(int* fd, std::string* error) override {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [&] { return !queue_.empty() || ended_; });
     if (queue_.empty()) {
       *error = error_;
-      return -1;
+      return false;
     }
-    int fd = queue_.front();
+    *fd = queue_.front();
     queue_.pop_front();
-    return fd;
+    return true;
   }
 
  private:
@@ -132,38 +143,37 @@ std::string random_bytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  for (size_t at = 0; at < bytes.size();) {
-    ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    at += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Everything up to the end of the stream or a failed read.
-std::string read_all(int fd) {
-  std::string all;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return all;
-    all.append(buffer, static_cast<size_t>(n));
-  }
-}
-
-std::string read_exactly(int fd, size_t size) {
-  std::string all;
-  char buffer[65536];
-  while (all.size() < size) {
-    ssize_t n = read(fd, buffer, std::min(sizeof buffer, size - all.size()));
-    if (n <= 0) break;
-    all.append(buffer, static_cast<size_t>(n));
-  }
-  return all;
-}
-
 bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+// While this lives, no thread can start: the default stack of a new thread is
+// larger than the whole address space. Each test runs in a process of its
+// own, and the default in force before comes back at the end.
+class NoNewThreads {
+ public:
+  NoNewThreads() {
+    pthread_attr_t attr;
+    EXPECT_EQ(pthread_getattr_default_np(&attr), 0);
+    pthread_attr_getstacksize(&attr, &saved_);
+    pthread_attr_setstacksize(&attr, size_t{1} << 47);
+    EXPECT_EQ(pthread_setattr_default_np(&attr), 0);
+    pthread_attr_destroy(&attr);
+  }
+  ~NoNewThreads() {
+    pthread_attr_t attr;
+    pthread_getattr_default_np(&attr);
+    pthread_attr_setstacksize(&attr, saved_);
+    pthread_setattr_default_np(&attr);
+    pthread_attr_destroy(&attr);
+  }
+  NoNewThreads(const NoNewThreads&) = delete;
+  NoNewThreads& operator=(const NoNewThreads&) = delete;
+
+ private:
+  size_t saved_ = 0;
+};
+
+const std::string kNoThread =
+    "中継を始められない: pthread_create: Resource temporarily unavailable\n";
 
 // A relay between a client and a server, each holding one end of a stream.
 struct Rig {
@@ -201,8 +211,8 @@ TEST(Relay, CarriesBytesIntactBothWaysAtOnce) {
   Rig rig;
   const std::string up = random_bytes(8 << 20, 1);
   const std::string down = random_bytes(8 << 20, 2);
-  auto client_sent = std::async(std::launch::async, [&] { return write_all(rig.client(), up); });
-  auto server_sent = std::async(std::launch::async, [&] { return write_all(rig.server(), down); });
+  auto client_sent = std::async(std::launch::async, [&] { return send_all(rig.client(), up); });
+  auto server_sent = std::async(std::launch::async, [&] { return send_all(rig.server(), down); });
   auto at_server =
       std::async(std::launch::async, [&] { return read_exactly(rig.server(), up.size()); });
   std::string at_client = read_exactly(rig.client(), down.size());
@@ -219,19 +229,19 @@ TEST(Relay, CarriesBytesIntactBothWaysAtOnce) {
 
 TEST(Relay, ClientHalfCloseEndsBothDirectionsAndDropsTheAnswer) {
   Rig rig;
-  ASSERT_TRUE(write_all(rig.client(), "request"));
+  ASSERT_TRUE(send_all(rig.client(), "request"));
   shutdown(rig.client(), SHUT_WR);
   // The server sees the request and then its connection end; only then does it
   // answer, which a relay that passed the half-close on would deliver.
   EXPECT_EQ(read_all(rig.server()), "request");
-  write_all(rig.server(), "answer");
+  send_all(rig.server(), "answer");
   EXPECT_EQ(read_all(rig.client()), "");
   EXPECT_TRUE(rig.ended());
 }
 
 TEST(Relay, ServerEndEndsBothAfterWhatItSent) {
   Rig rig;
-  ASSERT_TRUE(write_all(rig.server(), "bye"));
+  ASSERT_TRUE(send_all(rig.server(), "bye"));
   close(rig.target.take(1));
   EXPECT_EQ(read_all(rig.client()), "bye");
   EXPECT_TRUE(rig.ended());
@@ -242,7 +252,7 @@ TEST(Relay, WriteToAPeerThatStoppedReadingEndsTheRelayNotTheProcess) {
   // The server takes no more data but keeps its sending side open, so only
   // the relay's write towards it fails; by default that raises SIGPIPE.
   shutdown(rig.server(), SHUT_RD);
-  ASSERT_TRUE(write_all(rig.client(), "x"));
+  ASSERT_TRUE(send_all(rig.client(), "x"));
   EXPECT_EQ(read_all(rig.client()), "");
   EXPECT_TRUE(rig.ended());
 }
@@ -252,7 +262,7 @@ TEST(Relay, WakesACopyBlockedInWrite) {
   // The server floods a client that never reads, so the copy towards the
   // client blocks in a write; the client then ends its side.
   auto flood = std::async(std::launch::async,
-                          [&] { return write_all(rig.server(), std::string(64 << 20, 'x')); });
+                          [&] { return send_all(rig.server(), std::string(64 << 20, 'x')); });
   std::this_thread::sleep_for(100ms);
   shutdown(rig.client(), SHUT_WR);
   EXPECT_TRUE(rig.ended());
@@ -269,6 +279,25 @@ TEST(Relay, UnreachableTargetClosesTheClientAtOnceWithOneLogLine) {
   EXPECT_EQ(read_all(accepted.fd[0]), "");
   EXPECT_EQ(log.lines_with("中継先につながらない: connect 127.0.0.1:1: Connection refused\n"), 1)
       << log.text();
+}
+
+TEST(Relay, CopiesWithoutThreadsCloseBothConnectionsWithTheirOwnLogLines) {
+  CapturedLog log;
+  Pair accepted;
+  Pair target;
+  int accepted_fd = accepted.take(1);
+  int target_fd = target.take(0);
+  FakeConnector connector(target_fd);
+  {
+    NoNewThreads no_threads;
+    relay(accepted_fd, connector);
+  }
+  EXPECT_FALSE(is_open(accepted_fd));
+  EXPECT_FALSE(is_open(target_fd));
+  EXPECT_EQ(read_all(accepted.fd[0]), "");
+  EXPECT_EQ(read_all(target.fd[1]), "");
+  EXPECT_EQ(log.lines_with(kNoThread), 2) << log.text();
+  EXPECT_EQ(log.lines_with("中継先につながらない"), 0) << log.text();
 }
 
 TEST(Accept, RelaysEveryConnectionThenLogsTheFailureAndReturns) {
@@ -290,20 +319,40 @@ TEST(Accept, RelaysEveryConnectionThenLogsTheFailureAndReturns) {
   EXPECT_EQ(connector->calls, 2);
 }
 
+TEST(Accept, ConnectionWithoutAThreadIsClosedWithItsOwnLogLine) {
+  CapturedLog log;
+  FakeListener listener;
+  auto connector = std::make_shared<FakeConnector>("not to be called");
+  Pair client;
+  listener.add(client.take(1));
+  listener.end("accept: closed");
+  {
+    NoNewThreads no_threads;
+    accept(listener, connector);
+  }
+  EXPECT_EQ(read_all(client.fd[0]), "");
+  EXPECT_EQ(connector->calls, 0);
+  EXPECT_EQ(log.lines_with(kNoThread), 1) << log.text();
+  EXPECT_EQ(log.lines_with("中継先につながらない"), 0) << log.text();
+  EXPECT_EQ(log.lines_with("受け付け終了: accept: closed\n"), 1) << log.text();
+}
+
 // The first connect hangs until released; later ones give fresh streams.
 class HangingConnector : public Connector {
  public:
-  int connect(std::string* error) override {
+  bool connect(int* fd, std::string* error) override {
     if (calls_++ == 0) {
+      hanging_.set_value();
       release_.get_future().wait();
       *error = "released";
-      return -1;
+      return false;
     }
     std::lock_guard lock(mutex_);
-    int fd = targets_.emplace_back().take(0);
+    *fd = targets_.emplace_back().take(0);
     made_.notify_all();
-    return fd;
+    return true;
   }
+  void wait_until_hanging() { hanging_.get_future().wait(); }
   void release() { release_.set_value(); }
   int server(size_t i) {
     std::unique_lock lock(mutex_);
@@ -315,6 +364,7 @@ class HangingConnector : public Connector {
   std::atomic<int> calls_ = 0;
   std::mutex mutex_;
   std::condition_variable made_;
+  std::promise<void> hanging_;
   std::promise<void> release_;
   std::deque<Pair> targets_;
 };
@@ -327,8 +377,11 @@ TEST(Accept, HandsEachConnectionOnWithoutWaitingForEarlierOnes) {
   Pair first;
   Pair second;
   listener.add(first.take(1));
+  // The second connection comes only once the first one's connect hangs, so
+  // that it is the first connection's relay that waits.
+  connector->wait_until_hanging();
   listener.add(second.take(1));
-  ASSERT_TRUE(write_all(second.fd[0], "x"));
+  ASSERT_TRUE(send_all(second.fd[0], "x"));
   EXPECT_EQ(read_exactly(connector->server(0), 1), "x");
   connector->release();
   EXPECT_EQ(read_all(first.fd[0]), "");

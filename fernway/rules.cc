@@ -28,7 +28,8 @@ std::string_view trim(std::string_view piece) {
   size_t end = 0;
   for (size_t at = 0; at < piece.size();) {
     utf8proc_int32_t c = -1;
-    utf8proc_ssize_t length = utf8proc_iterate(bytes + at, piece.size() - at, &c);
+    auto left = static_cast<utf8proc_ssize_t>(piece.size() - at);
+    utf8proc_ssize_t length = utf8proc_iterate(bytes + at, left, &c);
     // A malformed sequence is one byte of ordinary text.
     size_t step = length > 0 ? static_cast<size_t>(length) : 1;
     if (length <= 0 || !is_white_space(c)) {
@@ -55,13 +56,15 @@ std::vector<std::string> split(std::string_view list) {
   return rules;
 }
 
-std::optional<Rule> cut(std::string_view rule, std::string_view option, std::string* error) {
-  size_t equals = rule.find('=');
-  if (equals == std::string_view::npos || equals == 0 || equals + 1 == rule.size()) {
-    *error = std::string(option) + std::string(kMalformedRule) + std::string(rule);
-    return std::nullopt;
+bool cut(std::string_view text, std::string_view option, Rule* rule, std::string* error) {
+  size_t equals = text.find('=');
+  if (equals == std::string_view::npos || equals == 0 || equals + 1 == text.size()) {
+    *error = malformed_rule(option, text);
+    return false;
   }
-  return Rule{std::string(rule.substr(0, equals)), std::string(rule.substr(equals + 1))};
+  rule->listen = std::string(text.substr(0, equals));
+  rule->target = std::string(text.substr(equals + 1));
+  return true;
 }
 
 }  // namespace fernway

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +18,9 @@ struct Rule {
 // an empty list yields no rules. Bytes that are not valid UTF-8 count as text.
 std::vector<std::string> split(std::string_view list);
 
-// Cuts one rule (as trimmed by split) at its first "=". None when there is no
-// "=" or either side is empty; *error is then the message naming `option`.
-std::optional<Rule> cut(std::string_view rule, std::string_view option, std::string* error);
+// Cuts one rule (as trimmed by split) at its first "=". True with the sides in
+// *rule; false when there is no "=" or either side is empty, with the message
+// naming `option` in *error.
+bool cut(std::string_view text, std::string_view option, Rule* rule, std::string* error);
 
 }  // namespace fernway

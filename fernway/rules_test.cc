@@ -51,11 +51,11 @@ TEST(Cut, SplitsAtTheFirstEqualsSign) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
+    Rule rule;
     std::string error;
-    std::optional<Rule> rule = cut(c.rule, "-dial", &error);
-    ASSERT_TRUE(rule);
-    EXPECT_EQ(rule->listen, c.listen);
-    EXPECT_EQ(rule->target, c.target);
+    ASSERT_TRUE(cut(c.rule, "-dial", &rule, &error));
+    EXPECT_EQ(rule.listen, c.listen);
+    EXPECT_EQ(rule.target, c.target);
     EXPECT_EQ(error, "");
   }
 }
@@ -74,8 +74,9 @@ TEST(Cut, RejectsAMissingSignOrAnEmptySide) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
+    Rule rule;
     std::string error;
-    EXPECT_FALSE(cut(c.rule, c.option, &error));
+    EXPECT_FALSE(cut(c.rule, c.option, &rule, &error));
     EXPECT_EQ(error, c.error);
   }
 }

@@ -1,18 +1,17 @@
 #include "stdin_watcher.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "messages.h"
+#include "os.h"
 
 namespace fernway {
 
 namespace {
 
-void* watch(void*) {
+void watch() {
   char buffer[4096];
   for (;;) {
     ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -26,13 +25,11 @@ void* watch(void*) {
 }  // namespace
 
 bool start_stdin_watcher(std::string* error) {
-  pthread_t thread;
-  int failed = pthread_create(&thread, nullptr, watch, nullptr);
-  if (failed != 0) {
-    *error = std::string(kWatcherFailed) + std::strerror(failed);
+  std::string reason;
+  if (!start_thread(watch, &reason)) {
+    *error = watcher_failed(reason);
     return false;
   }
-  pthread_detach(thread);
   return true;
 }
 

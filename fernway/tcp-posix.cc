@@ -1,24 +1,21 @@
+#include "tcp.h"
+
+#include <ctype.h>
 #include <errno.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <ctype.h>
-#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <string_view>
 
-#include "tcp.h"
+#include "os.h"
 
 namespace fernway {
 
 namespace {
-
-std::string os_error(std::string_view operation, int code) {
-  return std::string(operation) + ": " + strerror(code);
-}
 
 // Splits "host:port" at its last colon; a bracketed host may hold colons.
 bool split_host_port(const std::string& address, std::string* host, std::string* port,
@@ -85,7 +82,8 @@ bool resolve(const std::string& address, bool passive, AddressList* list, std::s
   }
   int code = getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &list->head);
   if (code != 0) {
-    *error = std::string("lookup: ") + (code == EAI_SYSTEM ? strerror(errno) : gai_strerror(code));
+    *error = code == EAI_SYSTEM ? os_error("lookup", errno)
+                                : std::string("lookup: ") + gai_strerror(code);
     return false;
   }
   return true;
@@ -116,15 +114,15 @@ class TcpListener : public Listener {
   explicit TcpListener(int fd) : fd_(fd) {}
   ~TcpListener() override { close(fd_); }
 
-  int accept(std::string* error) override {
+  bool accept(int* fd, std::string* error) override {
     while (true) {
-      int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) return fd;
+      *fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (*fd >= 0) return true;
       // Neither is the listener's failure: a signal, or a peer that gave up
       // while its connection was still queued.
       if (errno == EINTR || errno == ECONNABORTED) continue;
       *error = os_error("accept", errno);
-      return -1;
+      return false;
     }
   }
 
@@ -134,9 +132,10 @@ class TcpListener : public Listener {
 
 }  // namespace
 
-std::unique_ptr<Listener> tcp_listen(const std::string& address, std::string* error) {
+bool tcp_listen(const std::string& address, std::unique_ptr<Listener>* listener,
+                std::string* error) {
   AddressList list;
-  if (!resolve(address, true, &list, error)) return nullptr;
+  if (!resolve(address, true, &list, error)) return false;
   std::string first_error;
   for (addrinfo* a = list.head; a; a = a->ai_next) {
     int fd = open_socket(a, &first_error);
@@ -162,57 +161,34 @@ std::unique_ptr<Listener> tcp_listen(const std::string& address, std::string* er
       close(fd);
       continue;
     }
-    return std::make_unique<TcpListener>(fd);
+    *listener = std::make_unique<TcpListener>(fd);
+    return true;
   }
   *error = first_error;
-  return nullptr;
+  return false;
 }
 
-int tcp_connect(const std::string& address, std::string* error) {
+bool tcp_connect(const std::string& address, int* fd, std::string* error) {
   AddressList list;
   if (!resolve(address, false, &list, error)) {
     *error = address + ": " + *error;
-    return -1;
+    return false;
   }
   std::string first_error;
   for (addrinfo* a = list.head; a; a = a->ai_next) {
-    int fd = open_socket(a, &first_error);
-    if (fd < 0) continue;
-    int code = connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-    if (code == EINTR) code = finish_connect(fd);
-    if (code == 0) return fd;
+    int attempt = open_socket(a, &first_error);
+    if (attempt < 0) continue;
+    int code = connect(attempt, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+    if (code == EINTR) code = finish_connect(attempt);
+    if (code == 0) {
+      *fd = attempt;
+      return true;
+    }
     if (first_error.empty()) first_error = os_error("connect", code);
-    close(fd);
+    close(attempt);
   }
   *error = address + ": " + first_error;
-  return -1;
+  return false;
 }
-
-long stream_read(int fd, char* buffer, size_t size) {
-  while (true) {
-    ssize_t n = read(fd, buffer, size);
-    if (n >= 0 || errno != EINTR) return n < 0 ? -1 : n;
-  }
-}
-
-bool stream_write(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    // MSG_NOSIGNAL: a peer that went away must fail this write, not end the
-    // process; the Go runtime leaves SIGPIPE deadly on threads it did not
-    // start, and the process-wide signal setup stays untouched.
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-void stream_shutdown(int fd) { shutdown(fd, SHUT_RDWR); }
-
-void stream_close(int fd) { close(fd); }
 
 }  // namespace fernway

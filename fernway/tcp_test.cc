@@ -12,14 +12,14 @@ using testing::free_port;
 TEST(TcpListen, EmptyHostTakesIPv4AndIPv6) {
   std::string port = std::to_string(free_port());
   std::string error;
-  auto listener = tcp_listen(":" + port, &error);
-  ASSERT_TRUE(listener) << error;
+  std::unique_ptr<Listener> listener;
+  ASSERT_TRUE(tcp_listen(":" + port, &listener, &error)) << error;
   for (std::string address : {"127.0.0.1:" + port, "[::1]:" + port, "localhost:" + port}) {
     SCOPED_TRACE(address);
-    int client = tcp_connect(address, &error);
-    ASSERT_GE(client, 0) << error;
-    int server = listener->accept(&error);
-    ASSERT_GE(server, 0) << error;
+    int client = -1;
+    ASSERT_TRUE(tcp_connect(address, &client, &error)) << error;
+    int server = -1;
+    ASSERT_TRUE(listener->accept(&server, &error)) << error;
     ASSERT_TRUE(stream_write(client, "hi", 2));
     char buffer[2];
     EXPECT_EQ(stream_read(server, buffer, 2), 2);
@@ -31,8 +31,8 @@ TEST(TcpListen, EmptyHostTakesIPv4AndIPv6) {
 TEST(TcpListen, FailsWithTheReason) {
   std::string port = std::to_string(free_port());
   std::string error;
-  auto holder = tcp_listen("127.0.0.1:" + port, &error);
-  ASSERT_TRUE(holder) << error;
+  std::unique_ptr<Listener> holder;
+  ASSERT_TRUE(tcp_listen("127.0.0.1:" + port, &holder, &error)) << error;
   struct Case {
     std::string address;
     std::string error;
@@ -51,8 +51,10 @@ TEST(TcpListen, FailsWithTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
+    std::unique_ptr<Listener> listener;
     std::string reason;
-    EXPECT_FALSE(tcp_listen(c.address, &reason));
+    EXPECT_FALSE(tcp_listen(c.address, &listener, &reason));
+    EXPECT_FALSE(listener);
     EXPECT_EQ(reason, c.error);
   }
 }
@@ -60,11 +62,12 @@ TEST(TcpListen, FailsWithTheReason) {
 TEST(TcpListen, ListensAgainWhileOldConnectionsLinger) {
   std::string address = "127.0.0.1:" + std::to_string(free_port());
   std::string error;
-  auto listener = tcp_listen(address, &error);
-  ASSERT_TRUE(listener) << error;
-  int client = tcp_connect(address, &error);
-  int server = listener->accept(&error);
-  ASSERT_GE(server, 0) << error;
+  std::unique_ptr<Listener> listener;
+  ASSERT_TRUE(tcp_listen(address, &listener, &error)) << error;
+  int client = -1;
+  ASSERT_TRUE(tcp_connect(address, &client, &error)) << error;
+  int server = -1;
+  ASSERT_TRUE(listener->accept(&server, &error)) << error;
   // The listening side closes first, so its end of the connection stays in
   // TIME_WAIT on the listening port.
   stream_close(server);
@@ -72,16 +75,18 @@ TEST(TcpListen, ListensAgainWhileOldConnectionsLinger) {
   EXPECT_EQ(stream_read(client, &byte, 1), 0);
   stream_close(client);
   listener.reset();
-  EXPECT_TRUE(tcp_listen(address, &error)) << error;
+  EXPECT_TRUE(tcp_listen(address, &listener, &error)) << error;
 }
 
 TEST(TcpConnect, FailsWithTheAddressAndTheReason) {
   std::string address = "127.0.0.1:" + std::to_string(free_port());
   std::string error;
-  EXPECT_EQ(tcp_connect(address, &error), -1);
+  int fd = -1;
+  EXPECT_FALSE(tcp_connect(address, &fd, &error));
   EXPECT_EQ(error, address + ": connect: Connection refused");
-  EXPECT_EQ(tcp_connect("no-such-host.invalid:80", &error), -1);
+  EXPECT_FALSE(tcp_connect("no-such-host.invalid:80", &fd, &error));
   EXPECT_EQ(error.rfind("no-such-host.invalid:80: lookup: ", 0), 0u) << error;
+  EXPECT_EQ(fd, -1);
 }
 
 }  // namespace

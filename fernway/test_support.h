@@ -1,9 +1,11 @@
 #pragma once
 
-// What fernway's tests share: scoped temporary directories, the built program
-// run as a child process under the test's control, and a real Headscale on
-// loopback. Everything cleans up in its destructor, also after a failed
-// assertion. Test code only; it may use gtest's ADD_FAILURE.
+// What fernway's tests share: loopback clients and services with the reads
+// and writes they need, scoped temporary directories, the built program run as
+// a child process under the test's control, and a real Headscale on loopback.
+// Everything cleans up in its destructor, also after a failed assertion. Test
+// code only; it may use gtest's ADD_FAILURE. It goes to the system directly,
+// never through the code under test.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,18 +17,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,11 +53,146 @@ inline int free_port() {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    ADD_FAILURE() << "free port: " << strerror(errno);
+  }
   close(fd);
   return ntohs(address.sin_port);
 }
+
+// The address of loopback TCP port `port`, as fernway's rules write it.
+inline std::string loopback(int port) { return "127.0.0.1:" + std::to_string(port); }
+
+// Sends all of `bytes`; false when the stream failed first. Never raises
+// SIGPIPE.
+inline bool send_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Reads `size` bytes; fewer when the stream ends or fails first.
+inline std::string read_exactly(int fd, size_t size) {
+  std::string all;
+  char buffer[65536];
+  while (all.size() < size) {
+    ssize_t n = read(fd, buffer, std::min(sizeof buffer, size - all.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    all.append(buffer, static_cast<size_t>(n));
+  }
+  return all;
+}
+
+// Everything until the stream ends or fails.
+inline std::string read_all(int fd) {
+  std::string all;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return all;
+    all.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// A client connection to loopback port `port`, or -1 (and a test failure)
+// when nothing answers there. A read or write that waits a minute fails, so
+// that a relay that never ends fails its test instead of hanging it.
+inline int connect_to(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ADD_FAILURE() << "connect to " << loopback(port) << ": " << strerror(errno);
+    close(fd);
+    return -1;
+  }
+  timeval limit{60, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  return fd;
+}
+
+// Serves a connection by echoing what it reads in capitals, until the
+// stream ends.
+inline void shout(int fd) {
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) buffer[i] = static_cast<char>(toupper(buffer[i]));
+    if (!send_all(fd, std::string_view(buffer, static_cast<size_t>(n)))) return;
+  }
+}
+
+// A TCP service on a loopback port of its own: each connection gets a thread
+// running `serve` and is closed after it. The destructor stops accepting, ends
+// the connections still open and waits for their threads.
+class Service {
+ public:
+  explicit Service(std::function<void(int)> serve) : serve_(std::move(serve)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listener_, SOMAXCONN) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "service: " << strerror(errno);
+    }
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { run(); });
+  }
+  ~Service() {
+    shutdown(listener_, SHUT_RDWR);  // wakes the blocked accept
+    acceptor_.join();
+    close(listener_);
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (int fd : open_) shutdown(fd, SHUT_RDWR);
+      threads = std::move(threads_);
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  void run() {
+    while (true) {
+      int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0 && (errno == EINTR || errno == ECONNABORTED)) continue;
+      if (fd < 0) return;
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_.push_back(fd);
+      threads_.emplace_back([this, fd] {
+        serve_(fd);
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_.erase(std::find(open_.begin(), open_.end(), fd));
+        close(fd);
+      });
+    }
+  }
+
+  std::function<void(int)> serve_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::vector<int> open_;
+  std::vector<std::thread> threads_;
+};
 
 // A fresh, empty directory, removed with everything in it when this goes.
 class TempDir {

@@ -1,3 +1,5 @@
+#include "bounded_draw.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,8 +11,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-
-#include "bounded_draw.h"
 
 namespace pagelens {
 

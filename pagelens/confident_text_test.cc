@@ -1,10 +1,10 @@
 #include "confident_text.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace pagelens {
 namespace {

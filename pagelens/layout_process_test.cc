@@ -129,14 +129,13 @@ TEST(LayoutProcess, WritesRecordsWithAndWithoutBoxes) {
 // drawn turned; one run judges them all.
 TEST(LayoutProcess, JudgesTheAngleOfEveryPageOfTheBenchDocument) {
   const std::map<std::string, int> angleOfKind = {
-      {"upright", 0},      {"rotate90", 270},  {"rotate180", 180},   {"rotate270", 90},
-      {"drawn-down", 270}, {"drawn-up", 90},   {"drawn-upside", 180}, {"rotate90-upright", 0},
+      {"upright", 0},      {"rotate90", 270}, {"rotate180", 180},    {"rotate270", 90},
+      {"drawn-down", 270}, {"drawn-up", 90},  {"drawn-upside", 180}, {"rotate90-upright", 0},
   };
   const std::vector<std::string> kinds = linesOf(readFile(fixture("bench-kinds.txt")));
   ASSERT_GE(kinds.size(), 7u);
 
-  const auto result =
-      runProgram(pagelensBinary(), {fixture("bench.pdf"), "--layout", "--boxes"});
+  const auto result = runProgram(pagelensBinary(), {fixture("bench.pdf"), "--layout", "--boxes"});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
   const std::vector<std::string> records = linesOf(result.out);

@@ -75,6 +75,7 @@ TEST(LayoutRecord, HasTheAngleTheTextAndWithBoxesTheLines) {
     bool boxes;
     std::string line;
   };
+  // clang-format off
   const Case cases[] = {
       {"worked page with boxes", worked, true,
        R"({"angle":0,"lines":[["ABCDEF",0.125,0.125,0.5,0.25],["OK",0.125,0.46875,0.1875,0.5]],)"
@@ -97,6 +98,7 @@ TEST(LayoutRecord, HasTheAngleTheTextAndWithBoxesTheLines) {
       {"numbers never clamped", Layout{"", {}, {{"x", -0.5, 1e-300, 1.25, 3}}}, true,
        R"({"angle":0,"lines":[["x",-0.5,1e-300,1.25,3.0]],"text":""})" "\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string line = recordOf(c.layout, c.boxes);
@@ -121,9 +123,16 @@ TEST(LayoutRecord, ReadsBackToTheSameTexts) {
 // Each number is written with as few digits as read back to exactly the same
 // double: one digit fewer would not.
 TEST(LayoutRecord, WritesNumbersInTheShortestExactForm) {
-  std::vector<double> values = {0.1,     1.0 / 3,    0.30000000000000004, 1 - 179.0 / 1584,
-                                5e-324,  1e-300,     std::numeric_limits<double>::max(),
-                                0.46875, 2.0 / 1224, 1 - 1e-16};
+  std::vector<double> values = {0.1,
+                                1.0 / 3,
+                                0.30000000000000004,
+                                1 - 179.0 / 1584,
+                                5e-324,
+                                1e-300,
+                                std::numeric_limits<double>::max(),
+                                0.46875,
+                                2.0 / 1224,
+                                1 - 1e-16};
   std::mt19937_64 random(20261220);
   std::uniform_real_distribution<double> fraction(0, 1);
   for (int i = 0; i < 500; ++i) values.push_back(fraction(random));
@@ -162,6 +171,7 @@ TEST(RunLayout, WritesOneRecordForEachOfTheFirstPages) {
     int64_t maxPages;
     std::vector<unsigned char> read;
   };
+  // clang-format off
   const Case cases[] = {
       {"max-pages 2 of five", 5, 2, {1, 2}},
       {"all five", 5, 300, {1, 2, 3, 4, 5}},
@@ -170,6 +180,7 @@ TEST(RunLayout, WritesOneRecordForEachOfTheFirstPages) {
       {"negative max-pages counts as 0", 5, -3, {}},
       {"a document without pages", 0, 300, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::optional<FakePdfPage::Spec>> pages;
@@ -200,10 +211,9 @@ TEST(RunLayout, PagesThatCannotBeHadOrRenderedGetTheFallbackRecord) {
     FakeLayoutReader reader;
     reader.say(4, Layout{"ok", {}, {}});
     const std::string fallback = std::string(kFallbackRecord) + "\n";
-    const std::string expected = fallback + fallback + fallback +
-                                 (boxes ? R"({"angle":0,"lines":[],"text":"ok"})"
-                                        : R"({"angle":0,"text":"ok"})") +
-                                 "\n";
+    const std::string expected =
+        fallback + fallback + fallback +
+        (boxes ? R"({"angle":0,"lines":[],"text":"ok"})" : R"({"angle":0,"text":"ok"})") + "\n";
     EXPECT_EQ(runOn(document, 300, boxes, reader), expected);
     EXPECT_EQ(reader.tags, (std::vector<unsigned char>{4}));
   }
@@ -228,8 +238,8 @@ TEST(RunLayout, HandsEachRecordOnWhenItsPageIsDoneWithoutFlushing) {
   reader.say(1, Layout{"one", {}, {}});
   reader.say(2, Layout{"two", {}, {}});
   runLayout(document, 300, false, reader, out);
-  const std::string one = R"({"angle":0,"text":"one"})" "\n";
-  const std::string two = R"({"angle":0,"text":"two"})" "\n";
+  const std::string one = std::string(R"({"angle":0,"text":"one"})") + "\n";
+  const std::string two = std::string(R"({"angle":0,"text":"two"})") + "\n";
   EXPECT_EQ(reader.outputSeen, (std::vector<std::string>{"", one, one + two}));
 
   CountingBuffer buffer;
@@ -237,7 +247,7 @@ TEST(RunLayout, HandsEachRecordOnWhenItsPageIsDoneWithoutFlushing) {
   FakeLayoutReader quiet;
   runLayout(document, 300, true, quiet, counted);
   EXPECT_EQ(buffer.syncs, 0);
-  const std::string blank = R"({"angle":0,"lines":[],"text":""})" "\n";
+  const std::string blank = std::string(R"({"angle":0,"lines":[],"text":""})") + "\n";
   EXPECT_EQ(buffer.str(), blank + blank + blank);
 }
 

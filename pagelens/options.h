@@ -37,10 +37,10 @@ std::vector<int64_t> parseIntegerList(std::string_view text);
 Settings parseArguments(std::span<const std::string> arguments);
 
 enum class Action {
-  usage,        // print the usage line, status 2
-  angleCheck,   // print `output`, status 0
-  pickCheck,    // print `output`, status 0
-  run,          // open `path`, then the plain-text or the layout run
+  usage,       // print the usage line, status 2
+  angleCheck,  // print `output`, status 0
+  pickCheck,   // print `output`, status 0
+  run,         // open `path`, then the plain-text or the layout run
 };
 
 struct Decision {

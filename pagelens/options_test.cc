@@ -87,6 +87,7 @@ TEST(ParseArguments, FillsSettingsAsTheLoopReadsThem) {
 
   // Each case says how its settings differ from the initial ones.
   using Change = std::function<void(Settings&)>;
+  // clang-format off
   const struct {
     std::vector<std::string> arguments;
     Change change;
@@ -137,6 +138,7 @@ TEST(ParseArguments, FillsSettingsAsTheLoopReadsThem) {
          s.boxes = true;
        }},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     Settings expected;

@@ -98,7 +98,7 @@ TEST(OpenPdf, GivesNoneForAFileItMayNotRead) {
 TEST(PdfDocument, GivesPagesWithMediaBoxAndRotation) {
   TempDir dir;
   const std::vector<PdfPageSpec> specs = {
-      {200, 100, 0},   {200, 100, 90},  {200, 100, 180},       {200, 100, 270},
+      {200, 100, 0},   {200, 100, 90},  {200, 100, 180},    {200, 100, 270},
       {200, 100, -90}, {200, 100, 450}, {595.5, 842.25, 0},
   };
   const auto document = openPdf(dir.write("pages.pdf", makePdf(specs)));
@@ -133,18 +133,17 @@ TEST(PdfPage, DrawsTheDisplayedPageAtExactlyTheAskedSize) {
   // The square starts top-left; the page turned clockwise carries it round.
   const struct {
     int rotate;
-    int width, height;  // asked for, as displayed
+    int width, height;        // asked for, as displayed
     double squareX, squareY;  // where the square lands, as fractions
   } cases[] = {
-      {0, 400, 200, 0.025, 0.05},  {90, 200, 400, 0.95, 0.025},
-      {180, 400, 200, 0.975, 0.95}, {270, 200, 400, 0.05, 0.975},
-      {0, 401, 199, 0.025, 0.05},  {90, 333, 777, 0.95, 0.025},
+      {0, 400, 200, 0.025, 0.05},   {90, 200, 400, 0.95, 0.025}, {180, 400, 200, 0.975, 0.95},
+      {270, 200, 400, 0.05, 0.975}, {0, 401, 199, 0.025, 0.05},  {90, 333, 777, 0.95, 0.025},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "rotate " << c.rotate << " " << c.width << "x"
-                                      << c.height);
-    const auto document = openPdf(dir.write(
-        "square.pdf", makePdf({{200, 100, c.rotate, topLeftSquare(100)}})));
+    SCOPED_TRACE(::testing::Message()
+                 << "rotate " << c.rotate << " " << c.width << "x" << c.height);
+    const auto document =
+        openPdf(dir.write("square.pdf", makePdf({{200, 100, c.rotate, topLeftSquare(100)}})));
     ASSERT_NE(document, nullptr);
     const auto page = document->pageAt(0);
     ASSERT_NE(page, nullptr);
@@ -178,9 +177,9 @@ TEST(PdfPage, PlacesASmallerCropBoxWhereItSitsInTheMediaBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rotate);
     TempDir dir;
-    const auto document = openPdf(dir.write(
-        "cropped.pdf",
-        makePdf({{200, 100, c.rotate, topLeftSquare(100), "/CropBox [0 50 100 100]"}})));
+    const auto document = openPdf(
+        dir.write("cropped.pdf",
+                  makePdf({{200, 100, c.rotate, topLeftSquare(100), "/CropBox [0 50 100 100]"}})));
     ASSERT_NE(document, nullptr);
     const auto page = document->pageAt(0);
     ASSERT_NE(page, nullptr);
@@ -248,8 +247,8 @@ TEST(PdfDocument, SurvivesDamagedFiles) {
   TempDir dir;
   const std::string whole =
       makePdf({{612, 792, 0, "BT /F1 24 Tf 72 700 Td (Hello) Tj ET"}, {612, 792, 90}});
-  for (std::size_t cut : {whole.size() - 1, whole.size() - 30, whole.size() / 2, whole.size() / 4,
-                          std::size_t{20}}) {
+  for (std::size_t cut :
+       {whole.size() - 1, whole.size() - 30, whole.size() / 2, whole.size() / 4, std::size_t{20}}) {
     SCOPED_TRACE(cut);
     exercise(dir.write("cut.pdf", whole.substr(0, cut)));
   }

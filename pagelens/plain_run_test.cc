@@ -141,8 +141,8 @@ TEST(PlainRun, PageThatNeverFinishesDrawingIsAnEmptyEntry) {
 // either open and give what can be read, or are reported as not a PDF; none
 // ends by a signal or keeps running.
 TEST(PlainRun, DamagedFilesEndNormally) {
-  for (const char* name : {"damaged-truncated.pdf", "damaged-stream.pdf", "damaged-xref.pdf",
-                           "damaged-garbage.pdf"}) {
+  for (const char* name :
+       {"damaged-truncated.pdf", "damaged-stream.pdf", "damaged-xref.pdf", "damaged-garbage.pdf"}) {
     SCOPED_TRACE(name);
     const auto result = runProgram(pagelensBinary(), {fixture(name)}, std::nullopt, {}, 300s);
     EXPECT_FALSE(result.timedOut);

@@ -2,10 +2,10 @@
 
 #include "recognizer.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "character_error_rate.h"
 #include "pdf_document.h"

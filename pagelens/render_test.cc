@@ -1,9 +1,9 @@
 #include "render.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 #include "scoring.h"
 
-#include <array>
-
 #include <utf8proc.h>
+
+#include <array>
 
 namespace pagelens {
 namespace {

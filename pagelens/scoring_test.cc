@@ -26,12 +26,12 @@ TEST(Count, SkipsWhiteSpaceAndLineBreaksOnly) {
       {"Hello, world\n", 11},
       {"日本語\u3000カタカナ", 7},
       {"a b", 2},
-      {"e\u0301", 2},             // a combining mark is a scalar of its own
+      {"e\u0301", 2},               // a combining mark is a scalar of its own
       {"\U0001F1EF\U0001F1F5", 2},  // a flag is two regional indicators
-      {"\U0002000B", 1},          // outside the Basic Multilingual Plane
+      {"\U0002000B", 1},            // outside the Basic Multilingual Plane
       {std::string("a\0b", 3), 3},  // controls outside the set count
-      {"\x1c\x1d\x1e\x1f", 4},    // information separators are not white space here
-      {"\u200b\ufeff", 2},        // zero-width space and BOM are Cf, not Z*
+      {"\x1c\x1d\x1e\x1f", 4},      // information separators are not white space here
+      {"\u200b\ufeff", 2},          // zero-width space and BOM are Cf, not Z*
       {"1.5%、。", 6},
   };
   for (const auto& c : cases) {
@@ -46,19 +46,19 @@ TEST(Count, ReadsEachIllFormedSubpartAsOneReplacement) {
     int64_t expected;
   } cases[] = {
       {"\xff", 1},
-      {"\x80\x80\x80", 3},             // each lone continuation byte is a subpart
-      {"\xc0\xaf", 2},                 // C0 never starts a sequence
-      {"\xe0\x80\xaf", 3},             // overlong: E0 needs A0..BF next
-      {"\xed\xa0\x80", 3},             // a surrogate: ED needs 80..9F next
-      {"\xf4\x90\x80\x80", 4},         // past U+10FFFF
-      {"\xe3\x81", 1},                 // truncated at the end: one subpart
-      {"\xe3\x81 a", 2},               // truncated before a space: the space stays a space
-      {"\xe3\x81\xe3\x81\x82", 2},     // truncated, then a whole あ
-      {"\xf0\x9f\x98", 1},             // three of four bytes
-      {"\xf0\x9f\x98\x80", 1},         // all four: one scalar
+      {"\x80\x80\x80", 3},          // each lone continuation byte is a subpart
+      {"\xc0\xaf", 2},              // C0 never starts a sequence
+      {"\xe0\x80\xaf", 3},          // overlong: E0 needs A0..BF next
+      {"\xed\xa0\x80", 3},          // a surrogate: ED needs 80..9F next
+      {"\xf4\x90\x80\x80", 4},      // past U+10FFFF
+      {"\xe3\x81", 1},              // truncated at the end: one subpart
+      {"\xe3\x81 a", 2},            // truncated before a space: the space stays a space
+      {"\xe3\x81\xe3\x81\x82", 2},  // truncated, then a whole あ
+      {"\xf0\x9f\x98", 1},          // three of four bytes
+      {"\xf0\x9f\x98\x80", 1},      // all four: one scalar
       {"a\xc3", 2},
-      {"\xc3\x20", 1},                 // the space after a cut lead byte is not eaten
-      {"\xf8\x88\x80\x80\x80", 5},     // five-byte forms are five bad bytes
+      {"\xc3\x20", 1},              // the space after a cut lead byte is not eaten
+      {"\xf8\x88\x80\x80\x80", 5},  // five-byte forms are five bad bytes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -77,7 +77,9 @@ TEST(CountedScalars, KeepsWhatCountInOrder) {
       {"e\u0301 \u65e5\u3000\u672c\n", U"e\u0301\u65e5\u672c"},
       {"a\u2003b\u00a0c\u0085d\u2029", U"abcd"},
       {"\x1c\u200b", U"\x1c\u200b"},
-      {"a\xff" "b", U"a\ufffdb"},
+      {"a\xff"
+       "b",
+       U"a\ufffdb"},
       {"\xe3\x81 a\xe3\x81\x82", U"\ufffda\u3042"},
       {"\U0002000B\t", U"\U0002000B"},
   };

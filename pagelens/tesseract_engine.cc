@@ -5,13 +5,14 @@
 #include "tesseract_engine.h"
 
 #include <omp.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 
 #include "confident_text.h"
 #include "layout.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <tesseract/publictypes.h>
-
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <tesseract/publictypes.h>
 
 #include "engine_line.h"
 #include "image.h"

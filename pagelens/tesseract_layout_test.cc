@@ -1,8 +1,6 @@
 // The layout reader against the real engine, on the fixture pages: text that
 // runs each of the four ways, turned by /Rotate and drawn turned.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "confident_text.h"
 #include "layout.h"

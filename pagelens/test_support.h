@@ -21,8 +21,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -245,7 +245,10 @@ inline ProgramResult runProgram(const std::string& program,
 struct PdfPageSpec {
   PdfPageSpec(double width = 612, double height = 792, int rotate = 0, std::string content = {},
               std::string extra = {})
-      : width(width), height(height), rotate(rotate), content(std::move(content)),
+      : width(width),
+        height(height),
+        rotate(rotate),
+        content(std::move(content)),
         extra(std::move(extra)) {}
   double width;
   double height;

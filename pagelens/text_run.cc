@@ -16,10 +16,9 @@ constexpr int64_t kEnoughText = 40;
 
 // In the order the candidates are read; ties go to the earlier one.
 constexpr std::array<Orientation, 3> kOtherOrientations = {Orientation::right, Orientation::left,
-                                                          Orientation::down};
+                                                           Orientation::down};
 
-std::vector<int64_t> targetsOf(const std::optional<std::vector<int64_t>>& only,
-                               int64_t pageCount) {
+std::vector<int64_t> targetsOf(const std::optional<std::vector<int64_t>>& only, int64_t pageCount) {
   std::vector<int64_t> targets;
   if (only) {
     // Page numbers below 1 become indexes below 0, which the page loop skips.

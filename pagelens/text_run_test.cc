@@ -53,6 +53,7 @@ std::vector<Case> cases() {
   const std::string one = "one " + scalars(40), two = "two " + scalars(40),
                     three3 = "three " + scalars(40);
   const std::vector<Call> upright123 = {{1, up}, {2, up}, {3, up}};
+  // clang-format off
   std::vector<Case> all = {
       {"all pages by default", three, std::nullopt, 300, named,
        one + "\f" + two + "\f" + three3 + "\n", upright123},
@@ -99,11 +100,16 @@ std::vector<Case> cases() {
        {taggedPage(1), std::nullopt, taggedPage(3)}, std::nullopt, 300, named,
        one + "\f\f" + three3 + "\n", {{1, up}, {3, up}}},
   };
+  // clang-format on
   FakePdfPage::Spec undrawable = taggedPage(2);
   undrawable.drawable = false;
   all.push_back({"a page that cannot be drawn is an empty entry",
-                 {taggedPage(1), undrawable, taggedPage(3)}, std::nullopt, 300, named,
-                 one + "\f\f" + three3 + "\n", {{1, up}, {3, up}}});
+                 {taggedPage(1), undrawable, taggedPage(3)},
+                 std::nullopt,
+                 300,
+                 named,
+                 one + "\f\f" + three3 + "\n",
+                 {{1, up}, {3, up}}});
   return all;
 }
 

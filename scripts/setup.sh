@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
+  clang-format clang-tidy libomp-14-dev  # the style checks; clang's own OpenMP header for clang-tidy
   libpoppler-cpp-dev libtesseract-dev libleptonica-dev
   tesseract-ocr tesseract-ocr-jpn tesseract-ocr-eng tesseract-ocr-osd tesseract-ocr-jpn-vert
   libutf8proc-dev nlohmann-json3-dev libgtest-dev
@@ -37,8 +38,8 @@ fi
 tools="$PWD/.tools/bin"
 mkdir -p "$tools"
 (cd tools/headscale && go build -o "$tools/headscale" github.com/juanfont/headscale/cmd/headscale)
-if [ -f fernway/go.mod ]; then
-  (cd fernway && go mod download &&
+if [ -f fernway/bridge/go.mod ]; then
+  (cd fernway/bridge && go mod download &&
    go build -o "$tools/tailscaled" tailscale.com/cmd/tailscaled &&
    go build -o "$tools/tailscale" tailscale.com/cmd/tailscale)
 fi

@@ -81,6 +81,52 @@ func TestHandRelaysAndEndsFromEitherSide(t *testing.T) {
 	}
 }
 
+// Text that does not fit is cut where a character starts, never inside one,
+// and the buffer always ends in a NUL; nothing past its length is touched.
+func TestPutCutsAtACharacterBoundary(t *testing.T) {
+	sentinel := []byte{0xff, 0xff, 0xff, 0xff} // past the buffer's end
+	for _, c := range []struct {
+		name  string
+		text  string
+		size  int // -1: a NULL buffer that claims 8 bytes
+		bytes string
+		code  int
+	}{
+		{"fits with room", "ab", 8, "ab", 0},
+		{"fits exactly", "日本", 7, "日本", 0},
+		{"one byte short of the last character", "日本", 6, "日", tooShort},
+		{"short in the middle of a character", "a日", 3, "a", tooShort},
+		{"room for the NUL only", "ab", 1, "", tooShort},
+		{"no room for the first character", "日", 3, "", tooShort},
+		{"empty text", "", 4, "", 0},
+		{"empty buffer", "ab", 0, "", tooShort},
+		{"empty text, empty buffer", "", 0, "", 0},
+		{"NULL buffer", "ab", -1, "", tooShort},
+		{"empty text, NULL buffer", "", -1, "", 0},
+	} {
+		t.Run(c.name, func(t *testing.T) {
+			size := max(c.size, 0)
+			backing := bytes.Repeat([]byte{0xff}, size+len(sentinel))
+			b := backing[:size]
+			if c.size < 0 {
+				b = buffer(nil, 8)
+			}
+			if code := put(c.text, b); int(code) != c.code {
+				t.Errorf("returned %d, want %d", code, c.code)
+			}
+			if size > 0 {
+				want := append([]byte(c.bytes), 0)
+				if got := backing[:len(want)]; !bytes.Equal(got, want) {
+					t.Errorf("wrote % x, want % x", got, want)
+				}
+			}
+			if rest := backing[size:]; !bytes.Equal(rest, sentinel) {
+				t.Errorf("wrote past the buffer: % x", rest)
+			}
+		})
+	}
+}
+
 func openSockets(t *testing.T) int {
 	entries, err := os.ReadDir("/proc/self/fd")
 	if err != nil {

@@ -1,12 +1,22 @@
-// The C API of fernway's mesh node: a thin layer over tsnet that the C++
-// program links as a static archive. It holds no policy and parses no options;
-// bridge.h documents each function.
+// The C API of fernway's mesh node: tsnet behind the functions bridge.h
+// documents, linked into the C++ program as a static archive. It parses no
+// options; the C++ side decides everything and passes it in.
+//
+// Some of what the program needs can only be done here, because the library
+// reads it inside Go: the Go runtime takes its own copy of the environment
+// when it starts, so variables C++ sets or removes later never reach it, and
+// Go's standard logger is Go's alone. So the bridge
+//   - removes the auth-key variables tsnet falls back to, when the node is to
+//     have no key;
+//   - sets STATE_DIRECTORY to the node's directory, which keeps the library's
+//     log files there instead of a system-wide directory;
+//   - sends Go's standard logger to the node's log sink, or discards it;
+//   - hands every mesh connection to C++ as a plain descriptor (hand, below).
 package main
 
 /*
-#include <stddef.h>
-
-typedef void (*fernway_log_sink)(const char* line, size_t len);
+#define FERNWAY_BRIDGE_TYPES_ONLY
+#include "bridge.h"
 
 // cgo cannot call a C function pointer itself.
 static inline void fernway_call_sink(fernway_log_sink sink, const char* line, size_t len) {
@@ -35,16 +45,26 @@ import (
 )
 
 const (
-	failed   = -1
-	tooShort = -2
+	failed   = C.FERNWAY_FAILED
+	tooShort = C.FERNWAY_TOO_SHORT
 )
 
+// The handles C holds. cgo makes C.fernway_node and C.fernway_listener mere
+// aliases of C.int; types of our own keep a node's number from being looked up
+// among the listeners.
+type (
+	nodeHandle     C.fernway_node
+	listenerHandle C.fernway_listener
+)
+
+// What the handles name, numbered from one count so that a number names one
+// thing only.
 var (
 	mu        sync.Mutex
-	next      C.int = 1
-	nodes           = map[C.int]*tsnet.Server{}
-	listeners       = map[C.int]net.Listener{}
-	joined          = map[C.int][]string{}
+	next      = 1
+	nodes     = map[nodeHandle]*tsnet.Server{}
+	listeners = map[listenerHandle]net.Listener{}
+	joined    = map[nodeHandle][]string{}
 )
 
 // Without a key of ours, tsnet looks for one in these; the node must then have none.
@@ -63,9 +83,11 @@ func fernway_disable_log_upload() {
 }
 
 //export fernway_new
-func fernway_new(hostName, dir, controlURL, authKey *C.char, sink C.fernway_log_sink) C.int {
+func fernway_new(hostName, dir, controlURL, authKey *C.char,
+	sink C.fernway_log_sink) C.fernway_node {
 	key := C.GoString(authKey)
 	if key == "" {
+		// Here rather than in C++: the library reads Go's copy of the environment.
 		for _, name := range keyVariables {
 			os.Unsetenv(name)
 		}
@@ -93,15 +115,15 @@ func fernway_new(hostName, dir, controlURL, authKey *C.char, sink C.fernway_log_
 	}
 	mu.Lock()
 	defer mu.Unlock()
-	h := next
+	h := nodeHandle(next)
 	next++
 	nodes[h] = s
-	return h
+	return C.fernway_node(h)
 }
 
 //export fernway_up
-func fernway_up(node C.int, timeoutMs C.longlong, errBuf *C.char, errLen C.size_t) C.int {
-	s, err := nodeOf(node)
+func fernway_up(node C.fernway_node, timeoutMs C.longlong, errBuf *C.char, errLen C.size_t) C.int {
+	s, err := nodeOf(nodeHandle(node))
 	if err != nil {
 		return fault(err, errBuf, errLen)
 	}
@@ -116,18 +138,18 @@ func fernway_up(node C.int, timeoutMs C.longlong, errBuf *C.char, errLen C.size_
 		addrs = append(addrs, a.String())
 	}
 	mu.Lock()
-	joined[node] = addrs
+	joined[nodeHandle(node)] = addrs
 	mu.Unlock()
 	return 0
 }
 
 //export fernway_addresses
-func fernway_addresses(node C.int, buf *C.char, bufLen C.size_t) C.int {
+func fernway_addresses(node C.fernway_node, buf *C.char, bufLen C.size_t) C.int {
 	mu.Lock()
-	addrs, ok := joined[node]
+	addrs, ok := joined[nodeHandle(node)]
 	mu.Unlock()
 	if !ok {
-		put("", buf, bufLen)
+		put("", buffer(buf, bufLen))
 		return failed
 	}
 	var text strings.Builder
@@ -135,12 +157,13 @@ func fernway_addresses(node C.int, buf *C.char, bufLen C.size_t) C.int {
 		text.WriteString(a)
 		text.WriteByte('\n')
 	}
-	return put(text.String(), buf, bufLen)
+	return put(text.String(), buffer(buf, bufLen))
 }
 
 //export fernway_listen
-func fernway_listen(node C.int, network, addr *C.char, listenerOut *C.int, errBuf *C.char, errLen C.size_t) C.int {
-	s, err := nodeOf(node)
+func fernway_listen(node C.fernway_node, network, addr *C.char, listenerOut *C.fernway_listener,
+	errBuf *C.char, errLen C.size_t) C.int {
+	s, err := nodeOf(nodeHandle(node))
 	if err != nil {
 		return fault(err, errBuf, errLen)
 	}
@@ -150,17 +173,18 @@ func fernway_listen(node C.int, network, addr *C.char, listenerOut *C.int, errBu
 	}
 	mu.Lock()
 	defer mu.Unlock()
-	h := next
+	h := listenerHandle(next)
 	next++
 	listeners[h] = ln
-	*listenerOut = h
+	*listenerOut = C.fernway_listener(h)
 	return 0
 }
 
 //export fernway_accept
-func fernway_accept(listener C.int, fdOut *C.int, errBuf *C.char, errLen C.size_t) C.int {
+func fernway_accept(listener C.fernway_listener, fdOut *C.int,
+	errBuf *C.char, errLen C.size_t) C.int {
 	mu.Lock()
-	ln, ok := listeners[listener]
+	ln, ok := listeners[listenerHandle(listener)]
 	mu.Unlock()
 	if !ok {
 		return fault(fmt.Errorf("fernway: no listener %d", listener), errBuf, errLen)
@@ -173,8 +197,9 @@ func fernway_accept(listener C.int, fdOut *C.int, errBuf *C.char, errLen C.size_
 }
 
 //export fernway_dial
-func fernway_dial(node C.int, network, addr *C.char, timeoutMs C.longlong, fdOut *C.int, errBuf *C.char, errLen C.size_t) C.int {
-	s, err := nodeOf(node)
+func fernway_dial(node C.fernway_node, network, addr *C.char, timeoutMs C.longlong, fdOut *C.int,
+	errBuf *C.char, errLen C.size_t) C.int {
+	s, err := nodeOf(nodeHandle(node))
 	if err != nil {
 		return fault(err, errBuf, errLen)
 	}
@@ -210,7 +235,7 @@ func (w sinkWriter) Write(p []byte) (int, error) {
 	return len(p), nil
 }
 
-func nodeOf(node C.int) (*tsnet.Server, error) {
+func nodeOf(node nodeHandle) (*tsnet.Server, error) {
 	mu.Lock()
 	defer mu.Unlock()
 	s, ok := nodes[node]
@@ -272,22 +297,31 @@ func pump(mesh, local net.Conn) {
 }
 
 func fault(err error, buf *C.char, n C.size_t) C.int {
-	if put(err.Error(), buf, n) == tooShort {
+	if put(err.Error(), buffer(buf, n)) == tooShort {
 		return tooShort
 	}
 	return failed
 }
 
-// put copies text into buf, always NUL-terminated, cut at a character
-// boundary when it does not fit.
-func put(text string, buf *C.char, n C.size_t) C.int {
-	if buf == nil || n == 0 {
+// buffer is the caller's buffer of n bytes as a slice, empty when buf is NULL
+// whatever n says.
+func buffer(buf *C.char, n C.size_t) []byte {
+	if buf == nil {
+		return nil
+	}
+	return unsafe.Slice((*byte)(unsafe.Pointer(buf)), int(n))
+}
+
+// put copies text into b, always NUL-terminated, cut at a character boundary
+// when it does not fit: 0, or tooShort when it was cut. An empty b receives
+// nothing, and only empty text fits it.
+func put(text string, b []byte) C.int {
+	if len(b) == 0 {
 		if text == "" {
 			return 0
 		}
 		return tooShort
 	}
-	b := unsafe.Slice((*byte)(unsafe.Pointer(buf)), int(n))
 	k := min(len(text), len(b)-1)
 	for k < len(text) && k > 0 && !utf8.RuneStart(text[k]) {
 		k--

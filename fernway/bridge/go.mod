@@ -1,4 +1,4 @@
-module fernway.example/fernway
+module fernway.example/fernway/bridge
 
 go 1.26.6
 
