@@ -9,9 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "jobs.h"
 #include "messages.h"
 #include "render.h"
+#include "scheduler.h"
 #include "scoring.h"
+#include "worker_pool.h"
 
 namespace pagelens {
 namespace {
@@ -55,18 +58,34 @@ std::string recordOf(const Layout& layout, bool boxes) {
   }
 }
 
+// A task's page record; the fallback record when the page cannot be had or
+// rendered.
+Work recordsOf(const PdfDocument& document, bool boxes, LayoutReader& reader) {
+  return [&document, boxes, &reader](const Task& task) {
+    const std::unique_ptr<PdfPage> page = document.pageAt(task.page);
+    const std::optional<Image> image = page ? render(*page) : std::nullopt;
+    if (!image) return Reading{false, std::string(kFallbackRecord)};
+    return Reading{true, recordOf(reader.readLayout(*image), boxes)};
+  };
+}
+
+int64_t pagesOf(const PdfDocument& document, int64_t maxPages) {
+  return std::max<int64_t>(0, std::min(maxPages, document.pageCount()));
+}
+
 }  // namespace
 
 void runLayout(const PdfDocument& document, int64_t maxPages, bool boxes, LayoutReader& reader,
                std::ostream& out) {
-  const int64_t pages = std::max<int64_t>(0, std::min(maxPages, document.pageCount()));
-  for (int64_t i = 0; i < pages; ++i) {
-    const std::unique_ptr<PdfPage> page = document.pageAt(i);
-    const std::optional<Image> image = page ? render(*page) : std::nullopt;
-    // No flush: the stream's own buffering decides when records reach the host.
-    out << (image ? recordOf(reader.readLayout(*image), boxes) : std::string(kFallbackRecord))
-        << '\n';
-  }
+  LayoutSchedule schedule(pagesOf(document, maxPages), out);
+  runInProcess(schedule, recordsOf(document, boxes, reader));
+}
+
+void runLayout(const PdfDocument& document, int64_t maxPages, bool boxes, LayoutReader& reader,
+               std::ostream& out, int64_t jobs, std::chrono::milliseconds deadline) {
+  const int64_t pages = pagesOf(document, maxPages);
+  LayoutSchedule schedule(pages, out);
+  runInWorkers(schedule, recordsOf(document, boxes, reader), jobsFor(jobs, pages), deadline);
 }
 
 }  // namespace pagelens

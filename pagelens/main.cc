@@ -9,12 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "jobs.h"
 #include "layout_run.h"
 #include "messages.h"
 #include "options.h"
 #include "pdf_document.h"
 #include "recognizer.h"
 #include "text_run.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -66,16 +68,20 @@ int main(int argc, char** argv) {
 
   const std::unique_ptr<PdfDocument> document = openPdf(settings.path);
   if (!document) finish(STDERR_FILENO, kCannotOpenMessage, kStatusCannotOpen);
+  const int64_t jobs = jobsAsked(availableCpus(), std::getenv(kJobsVariable));
 
   if (settings.layout) {
     const std::unique_ptr<LayoutReader> engine = makeLayoutReader();
     NoLayoutReader none;
-    runLayout(*document, settings.maxPages, settings.boxes, engine ? *engine : none, std::cout);
+    runLayout(*document, settings.maxPages, settings.boxes, engine ? *engine : none, std::cout,
+              jobs, kTaskDeadline);
     std::cout.flush();
     std::exit(kStatusOk);
   }
   const std::unique_ptr<Recognizer> engine = makeRecognizer();
   NoRecognizer none;
   finish(STDOUT_FILENO,
-         runText(*document, settings.only, settings.maxPages, engine ? *engine : none), kStatusOk);
+         runText(*document, settings.only, settings.maxPages, engine ? *engine : none, jobs,
+                 kTaskDeadline),
+         kStatusOk);
 }

@@ -21,6 +21,9 @@ inline constexpr int kStatusCannotOpen = 3;
 inline constexpr std::string_view kPageSeparator = "\f";
 inline constexpr std::string_view kOutputEnd = "\n";
 
+// The environment variable that sets how many pages are read at once.
+inline constexpr const char* kJobsVariable = "PAGELENS_JOBS";
+
 // The layout run's page record: its keys, and the whole record written for a
 // page that cannot be had or rendered (never with "lines").
 inline constexpr std::string_view kAngleKey = "angle";
